@@ -1,0 +1,51 @@
+#include "ParameterTexts.h"
+
+#include "SharedParams.h"
+
+namespace
+{
+juce::String milliseconds (float seconds)
+{
+    return juce::String (juce::roundToInt (seconds * 1000.0f)) + " ms";
+}
+} // namespace
+
+juce::String percentText (float value, int)
+{
+    return juce::String (juce::roundToInt (value * 100.0f)) + " %";
+}
+
+juce::String lengthText (float value, int)
+{
+    if (isEndlessLength (value))
+        return "endlos";
+
+    if (value < 1.0f)
+        return milliseconds (value);
+
+    return juce::String (value, 1) + " s";
+}
+
+juce::String cheeksText (float value, int)
+{
+    if (value < -0.33f)
+        return "Knackig";
+
+    if (value > 0.33f)
+        return juce::String (juce::CharPointer_UTF8 ("\xc3\x9cppig"));
+
+    return "Normal";
+}
+
+juce::String releaseText (float value, int)
+{
+    if (value < 1.0f)
+        return milliseconds (value);
+
+    return juce::String (value, 2) + " s";
+}
+
+juce::String gainText (float value, int)
+{
+    return juce::String (value, 1) + " dB";
+}

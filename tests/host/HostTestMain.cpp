@@ -1,0 +1,23 @@
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+juce::String pluginPathFromCommandLine;
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String argument (juce::CharPointer_UTF8 (argv[i]));
+
+        if (argument.startsWith ("--plugin="))
+            pluginPathFromCommandLine = argument.fromFirstOccurrenceOf ("=", false, false);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}
