@@ -1,0 +1,29 @@
+#pragma once
+
+#include "PuffotronProcessor.h"
+
+// Reaches the processor's private engine state from tests.
+struct PuffotronProcessorTestAccess
+{
+    static const SharedParams& shared (const PuffotronProcessor& p) { return p.shared; }
+    static SharedParams& shared (PuffotronProcessor& p) { return p.shared; }
+    static float lastCabin (const PuffotronProcessor& p) { return p.lastCabin; }
+    static juce::Reverb& reverb (PuffotronProcessor& p) { return p.reverb; }
+    static juce::Synthesiser& synth (PuffotronProcessor& p) { return p.synth; }
+    static auto& gainSmoother (PuffotronProcessor& p) { return p.gainSmoother; }
+    static void updateParameters (PuffotronProcessor& p) { p.updateParameters(); }
+};
+
+// Sets a parameter by its plain value, as the host or the editor would.
+inline void setPlainValue (PuffotronProcessor& p, const juce::String& id, float plainValue)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+// Writes a raw value straight into the parameter tree's atomic, bypassing range and snapping:
+// for values no host could send.
+inline void setRawValue (PuffotronProcessor& p, const juce::String& id, float rawValue)
+{
+    p.apvts.getRawParameterValue (id)->store (rawValue);
+}
