@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <atomic>
 #include <thread>
 
@@ -70,6 +76,22 @@ TEST (VST3Host, BusesMidiTailAndPrograms)
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 3.0);
     EXPECT_EQ (plugin->getLatencySamples(), 0);
+
+    // The host reads the program list straight from the component: one program, no name.
+    auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
+    ASSERT_NE (component, nullptr);
+    Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&unitInfo)),
+               Steinberg::kResultOk);
+    ASSERT_NE (unitInfo, nullptr);
+    EXPECT_EQ (unitInfo->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo programList {};
+    ASSERT_EQ (unitInfo->getProgramListInfo (0, programList), Steinberg::kResultOk);
+    EXPECT_EQ (programList.programCount, 1);
+    Steinberg::Vst::String128 programName {};
+    ASSERT_EQ (unitInfo->getProgramName (programList.id, 0, programName), Steinberg::kResultOk);
+    EXPECT_EQ (programName[0], 0);
+    unitInfo->release();
 
     // Mono is accepted, anything wider refused.
     auto layout = plugin->getBusesLayout();
@@ -196,4 +218,63 @@ TEST (VST3Host, RendersBoundedAudioWhileParametersChange)
         EXPECT_TRUE (allFinite);
         EXPECT_LE (peak, 1.0f);
     }
+}
+
+TEST (VST3Host, FactoryNamesTheMakerAndClassIdsEndInTheFourCharacterCodes)
+{
+    PluginHost host;
+    auto plugin = host.load(); // keeps the module loaded and initialised while the factory is read
+    ASSERT_NE (plugin, nullptr);
+
+    const auto bundle = juce::File (pluginPathFromCommandLine);
+   #if JUCE_WINDOWS
+    const auto binary = bundle.getChildFile ("Contents/x86_64-win/Puffotron.vst3");
+   #else
+    const auto binary = bundle.getChildFile ("Contents/x86_64-linux/Puffotron.so");
+   #endif
+    juce::DynamicLibrary library;
+    ASSERT_TRUE (library.open (binary.getFullPathName()));
+    auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (library.getFunction ("GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    Steinberg::PFactoryInfo info {};
+    ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+    EXPECT_STREQ (info.vendor, "Marovi Soft");
+    EXPECT_TRUE (juce::String (info.url).startsWith ("https://")) << info.url;
+
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)),
+               Steinberg::kResultOk);
+
+    int components = 0, controllers = 0;
+    for (Steinberg::int32 i = 0; i < factory2->countClasses(); ++i)
+    {
+        Steinberg::PClassInfo2 classInfo {};
+        ASSERT_EQ (factory2->getClassInfo2 (i, &classInfo), Steinberg::kResultOk);
+        const juce::String category (classInfo.category);
+
+        // The last eight bytes of the class identifier are the maker's and the plug-in's codes.
+        EXPECT_EQ (juce::String (classInfo.cid + 8, 4), "Mrvs") << category;
+        EXPECT_EQ (juce::String (classInfo.cid + 12, 4), "Pftn") << category;
+
+        if (category == kVstAudioEffectClass)
+        {
+            ++components;
+            EXPECT_STREQ (classInfo.name, "Puffotron");
+            EXPECT_STREQ (classInfo.subCategories, "Instrument|Synth");
+            EXPECT_STREQ (classInfo.version, "1.0.0");
+            EXPECT_STREQ (classInfo.vendor, "Marovi Soft");
+        }
+        else if (category == kVstComponentControllerClass)
+        {
+            ++controllers;
+        }
+    }
+
+    EXPECT_EQ (components, 1);
+    EXPECT_EQ (controllers, 1);
+    factory2->release();
+    factory->release();
 }
