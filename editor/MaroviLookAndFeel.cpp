@@ -4,3 +4,100 @@ juce::Font uiFont (float height, int styleFlags)
 {
     return FontOptions { "Segoe UI", height, styleFlags }.toFont();
 }
+
+MaroviLookAndFeel::MaroviLookAndFeel()
+{
+    setColour (juce::Slider::textBoxTextColourId, textLight);
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
+    setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00000000));
+    setColour (juce::Slider::textBoxHighlightColourId, accentBlue.withAlpha ((juce::uint8) 0x66));
+    setColour (juce::Label::textColourId, juce::Colour (0xff8fd0ff));
+    setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
+    setColour (juce::TextEditor::focusedOutlineColourId, accentBlue);
+    setColour (juce::TextEditor::backgroundColourId, navyDark);
+    setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
+    setColour (juce::TextButton::buttonColourId, juce::Colour (0x14ffffff));
+    setColour (juce::TextButton::buttonOnColourId, accentBlue);
+    setColour (juce::TextButton::textColourOffId, textLight);
+    setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    setColour (juce::ComboBox::outlineColourId, steelBlue);
+    setColour (juce::TooltipWindow::backgroundColourId, navyDark);
+    setColour (juce::TooltipWindow::textColourId, textLight);
+    setColour (juce::TooltipWindow::outlineColourId, steelBlue);
+}
+
+MaroviLookAndFeel::~MaroviLookAndFeel() = default;
+
+juce::Font MaroviLookAndFeel::getTextButtonFont (juce::TextButton&, int)
+{
+    return uiFont (14.0f, juce::Font::bold);
+}
+
+juce::Font MaroviLookAndFeel::getLabelFont (juce::Label&)
+{
+    return uiFont (12.5f, juce::Font::plain);
+}
+
+void MaroviLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                          float sliderPosProportional, float rotaryStartAngle,
+                                          float rotaryEndAngle, juce::Slider& slider)
+{
+    const juce::Rectangle<float> dial ((float) x + 3.0f, (float) y + 3.0f, juce::jmax ((float) width - 6.0f, 0.0f),
+                                       juce::jmax ((float) height - 6.0f, 0.0f));
+    const auto cx = dial.getCentreX();
+    const auto cy = dial.getCentreY();
+    const auto radius = juce::jmin (dial.getWidth(), dial.getHeight()) * 0.5f;
+    const auto toAngle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+
+    const juce::PathStrokeType ringStroke (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const auto ringRadius = radius - 2.5f;
+
+    // A dial too small for the ring or the body simply leaves that part out.
+    if (ringRadius > 0.0f)
+    {
+        juce::Path track;
+        track.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
+        g.setColour (juce::Colour (0xff1d3b66));
+        g.strokePath (track, ringStroke);
+
+        if (slider.isEnabled() && sliderPosProportional > 0.001f)
+        {
+            juce::Path valueArc;
+            valueArc.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, rotaryStartAngle, toAngle, true);
+            g.setGradientFill (juce::ColourGradient (gold, cx - radius, cy + radius, juce::Colour (0xffff7a2a),
+                                                     cx + radius, cy - radius, false));
+            g.strokePath (valueArc, ringStroke);
+        }
+    }
+
+    const auto bodyRadius = radius - 9.0f;
+
+    if (bodyRadius <= 0.0f)
+        return;
+
+    const juce::Rectangle<float> body (cx - bodyRadius, cy - bodyRadius, 2.0f * bodyRadius, 2.0f * bodyRadius);
+    g.setGradientFill (juce::ColourGradient (navyMid.brighter (0.25f), cx, cy - bodyRadius, navyDark, cx,
+                                             cy + bodyRadius, false));
+    g.fillEllipse (body);
+
+    g.setColour (slider.isMouseOverOrDragging() ? accentBlue : steelBlue);
+    g.drawEllipse (body, 1.0f);
+
+    juce::Path pointer;
+    pointer.addRoundedRectangle (-1.5f, 3.0f - bodyRadius, 3.0f, 0.55f * bodyRadius, 1.5f, 1.5f, true, true, true,
+                                 true);
+    g.setColour (juce::Colours::white);
+    g.fillPath (pointer, juce::AffineTransform::rotation (toAngle).translated (cx, cy));
+}
+
+juce::Slider::SliderLayout MaroviLookAndFeel::getSliderLayout (juce::Slider& slider)
+{
+    const auto width = slider.getWidth();
+    const auto height = slider.getHeight();
+    const auto textBoxHeight = juce::jmin (20, height);
+
+    juce::Slider::SliderLayout layout;
+    layout.sliderBounds = { 0, 0, width, height - textBoxHeight };
+    layout.textBoxBounds = { 0, height - textBoxHeight, width, textBoxHeight };
+    return layout;
+}

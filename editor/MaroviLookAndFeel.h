@@ -15,20 +15,57 @@ inline const juce::Colour steelBlue { 0xff2f5f9e };
 
 using namespace palette;
 
-// What a font is asked for by: typeface name, height and style flags (juce::Font::plain, bold,
-// italic). The framework chooses the style name from the flags.
+// What a font is asked for by: typeface name, height and either style flags (juce::Font::plain,
+// bold, italic; the framework chooses the style name from them) or a style name ("Regular",
+// "Bold", ...). Turns into a juce::Font wherever one is expected.
 struct FontOptions
 {
+    FontOptions() = default;
+
+    FontOptions (juce::String name, float fontHeight, int flags)
+        : typefaceName (std::move (name)), height (fontHeight), styleFlags (flags)
+    {
+    }
+
+    FontOptions (juce::String name, juce::String style, float fontHeight)
+        : typefaceName (std::move (name)), styleName (std::move (style)), height (fontHeight)
+    {
+    }
+
+    juce::Font toFont() const
+    {
+        if (styleName.isNotEmpty())
+            return juce::Font (typefaceName, styleName, height);
+
+        return juce::Font (typefaceName, height, styleFlags);
+    }
+
+    operator juce::Font() const { return toFont(); }
+
     juce::String typefaceName;
+    juce::String styleName;
     float height = 12.0f;
     int styleFlags = juce::Font::plain;
-
-    juce::Font toFont() const { return juce::Font (typefaceName, height, styleFlags); }
 };
 
 // Every font of the editor, in Segoe UI.
 juce::Font uiFont (float height, int styleFlags);
 
+// The product's look: navy panels, light-blue texts, segmented buttons that light up in the accent
+// blue, and rotary knobs with a gold-to-orange value arc.
 class MaroviLookAndFeel : public juce::LookAndFeel_V4
 {
+public:
+    MaroviLookAndFeel();
+    ~MaroviLookAndFeel() override;
+
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    juce::Font getLabelFont (juce::Label&) override;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MaroviLookAndFeel)
 };

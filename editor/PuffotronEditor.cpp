@@ -2,19 +2,221 @@
 
 #include "PuffotronProcessor.h"
 
-PuffotronEditor::PuffotronEditor (PuffotronProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+namespace
 {
+juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+
+// The on-screen keyboard spans C1 to C7: 43 white keys across the full width of the canvas.
+constexpr int lowestKey = 24;
+constexpr int highestKey = 96;
+constexpr float keyboardWidth = 948.0f;
+constexpr float whiteKeyCount = 43.0f;
+
+struct KnobText
+{
+    const char* parameterId;
+    const char* label;
+    const char* tooltip;
+};
+
+const KnobText knobTexts[] = {
+    { "pressure", "Druck", "Wie kräftig gepresst wird: Anblasen, Lautstärke und Helligkeit" },
+    { "length", "Länge", "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird" },
+    { "flutter", "Flattern", "Knattern und Unregelmäßigkeit des Schließmuskels" },
+    { "wetness", "Feuchte", "Blasen und Spritzer" },
+    { "tension", "Spannung", "Locker und weich bis straff und quietschig" },
+    { "cheeks", "Backen", "Resonanzraum: von knackig bis üppig" },
+    { "sag", "Absacker", "Wie tief der Ton zum Schluss abfällt" },
+    { "release", "Ausklang", "Länge des Ausklangs beim Loslassen" },
+    { "cabin", "Kabine", "Hall einer gefliesten Toilettenkabine" },
+    { "gain", "Lautstärke", "Ausgangspegel" },
+};
+
+const char* const typeTooltips[] = {
+    "Klar und tonal: der Klassiker zum Melodienspielen",
+    "Knatternd und rau: Brrrrt!",
+    "Leise, zischend, hinterhältig",
+    "Mit Blasen und Spritzern",
+};
+
+const char* const modeTooltips[] = {
+    "Wie eine Orgel: klingt, solange die Taste gedrückt ist",
+    "Wie ein Furzkissen: einmal draufdrücken, der Rest kommt von selbst",
+};
+
+const char* const holdDescription =
+    "Halten: tönt, solange die Taste gedrückt ist – höchstens so lange wie die Länge";
+const char* const oneShotDescription =
+    "Einmalig: jeder Anschlag spielt die volle Länge, egal wie kurz die Taste gedrückt wird";
+
+juce::Font captionFont() { return uiFont (12.0f, juce::Font::bold).withExtraKerningFactor (0.3f); }
+} // namespace
+
+Knob::Knob() = default;
+Knob::~Knob() = default;
+
+PuffotronEditor::PuffotronEditor (PuffotronProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      bench (&p.keyboardState, p.apvts.getRawParameterValue ("type")),
+      keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+{
+    setLookAndFeel (&lnf);
     addAndMakeVisible (content);
-    setSize (980, 680);
+    content.addAndMakeVisible (bench);
+
+    websiteLink.setURL (juce::URL ("https://" PUFFOTRON_WEBSITE));
+    websiteLink.setTooltip (PUFFOTRON_WEBSITE);
+    websiteLink.setTitle ("Marovi Soft Website");
+    content.addAndMakeVisible (websiteLink);
+
+    // Sound type: four connected buttons, exactly the current choice lit.
+    typeLabel.setText ("TYP", juce::dontSendNotification);
+    typeLabel.setFont (captionFont());
+    typeLabel.setJustificationType (juce::Justification::centredRight);
+    content.addAndMakeVisible (typeLabel);
+
+    auto& typeParameter = *processor.apvts.getParameter ("type");
+    const auto typeNames = typeParameter.getAllValueStrings();
+
+    auto syncTypeButtons = [this] (float value)
+    {
+        const auto index = juce::roundToInt (value);
+
+        for (size_t i = 0; i < typeButtons.size(); ++i)
+            typeButtons[i].setToggleState ((int) i == index, juce::dontSendNotification);
+    };
+    typeAttachment = std::make_unique<juce::ParameterAttachment> (typeParameter, syncTypeButtons, nullptr);
+
+    for (size_t i = 0; i < typeButtons.size(); ++i)
+    {
+        auto& button = typeButtons[i];
+        button.setButtonText ((int) i < typeNames.size() ? typeNames[(int) i] : juce::String());
+        button.setTooltip (utf8 (typeTooltips[i]));
+        button.setConnectedEdges ((i != 0 ? juce::Button::ConnectedOnLeft : 0)
+                                  | (i < typeButtons.size() - 1 ? juce::Button::ConnectedOnRight : 0));
+        button.onClick = [this, i] { typeAttachment->setValueAsCompleteGesture ((float) i); };
+        content.addAndMakeVisible (button);
+    }
+
+    typeAttachment->sendInitialUpdate();
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+        setupKnob (knobs[i], knobTexts[i].parameterId, utf8 (knobTexts[i].label), utf8 (knobTexts[i].tooltip));
+
+    // Play mode: hold or one-shot, with a line that says what the chosen mode does.
+    playLabel.setText ("SPIEL", juce::dontSendNotification);
+    playLabel.setFont (captionFont());
+    playLabel.setJustificationType (juce::Justification::centredRight);
+    content.addAndMakeVisible (playLabel);
+
+    modeInfo.setFont (FontOptions ("Segoe UI", "Regular", 10.5f));
+    modeInfo.setColour (juce::Label::textColourId, juce::Colour (0xffa9bbd6));
+    modeInfo.setJustificationType (juce::Justification::centredRight);
+    content.addAndMakeVisible (modeInfo);
+
+    auto& modeParameter = *processor.apvts.getParameter ("mode");
+    const auto modeNames = modeParameter.getAllValueStrings();
+
+    auto syncModeButtons = [this] (float value)
+    {
+        const auto index = juce::roundToInt (value);
+        modeButtons[0].setToggleState (index != 1, juce::dontSendNotification);
+        modeButtons[1].setToggleState (index == 1, juce::dontSendNotification);
+        modeInfo.setText (utf8 (index == 1 ? oneShotDescription : holdDescription), juce::dontSendNotification);
+    };
+    modeAttachment = std::make_unique<juce::ParameterAttachment> (modeParameter, syncModeButtons, nullptr);
+
+    for (size_t k = 0; k < modeButtons.size(); ++k)
+    {
+        auto& button = modeButtons[k];
+        button.setButtonText ((int) k < modeNames.size() ? modeNames[(int) k] : juce::String());
+        button.setConnectedEdges (k == 0 ? juce::Button::ConnectedOnRight : juce::Button::ConnectedOnLeft);
+        button.onClick = [this, k] { modeAttachment->setValueAsCompleteGesture ((float) k); };
+        content.addAndMakeVisible (button);
+    }
+
+    for (size_t k = 0; k < modeButtons.size(); ++k)
+        modeButtons[k].setTooltip (utf8 (modeTooltips[k]));
+
+    modeAttachment->sendInitialUpdate();
+
+    keyboard.setAvailableRange (lowestKey, highestKey);
+    keyboard.setOctaveForMiddleC (4);
+    keyboard.setScrollButtonsVisible (false);
+    keyboard.setKeyPressBaseOctave (4);
+    keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xfff4f8ff));
+    keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (0xff030a18));
+    keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, steelBlue.withAlpha ((juce::uint8) 0x8c));
+    keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId,
+                        accentBlue.withAlpha ((juce::uint8) 0x59));
+    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (0xffff7a2a));
+    keyboard.setColour (juce::MidiKeyboardComponent::textLabelColourId, navyMid);
+    keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::black.withAlpha ((juce::uint8) 0x59));
+    keyboard.setColour (juce::KeyboardComponentBase::upDownButtonBackgroundColourId, juce::Colour (0xff0a2147));
+    content.addAndMakeVisible (keyboard);
+
+    content.sendLookAndFeelChange();
+
+    setResizable (true, true);
+    setResizeLimits (designWidth * 3 / 4, designHeight * 3 / 4, designWidth * 2, designHeight * 2);
+    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setSize (designWidth, designHeight);
 }
 
-PuffotronEditor::~PuffotronEditor() = default;
+PuffotronEditor::~PuffotronEditor()
+{
+    // No child may still refer to the look and feel when the members go.
+    setLookAndFeel (nullptr);
+}
 
 void PuffotronEditor::paint (juce::Graphics&) {}
 
 void PuffotronEditor::resized()
 {
-    content.setBounds (0, 0, 980, 680);
-    content.setTransform (juce::AffineTransform::scale ((float) getWidth() / 980.0f));
+    content.setBounds (0, 0, designWidth, designHeight);
+    content.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
+
+    websiteLink.setBounds (18, 8, 330, 92);
+    playLabel.setBounds (512, 10, 60, 28);
+
+    for (int k = 0; k < (int) modeButtons.size(); ++k)
+        modeButtons[(size_t) k].setBounds (578 + 192 * k, 10, 192, 28);
+
+    typeLabel.setBounds (512, 42, 60, 28);
+
+    for (int i = 0; i < (int) typeButtons.size(); ++i)
+        typeButtons[(size_t) i].setBounds (578 + 96 * i, 42, 96, 28);
+
+    modeInfo.setBounds (402, 78, 560, 20);
+    bench.setBounds (16, 110, 948, 226);
+
+    for (int i = 0; i < (int) knobs.size(); ++i)
+    {
+        knobs[(size_t) i].label.setBounds (16 + 94 * i, 344, 94, 18);
+        knobs[(size_t) i].slider.setBounds (24 + 94 * i, 362, 78, 106);
+    }
+
+    keyboard.setBounds (16, 480, (int) keyboardWidth, 186);
+    keyboard.setKeyWidth (keyboardWidth / whiteKeyCount);
+}
+
+void PuffotronEditor::setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& labelText,
+                                 const juce::String& tooltip)
+{
+    auto& slider = knob.slider;
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 88, 18);
+    slider.setTooltip (tooltip);
+    slider.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
+    content.addAndMakeVisible (slider);
+
+    auto& label = knob.label;
+    label.setText (labelText, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setFont (FontOptions ("Segoe UI", "Bold", 13.0f));
+    content.addAndMakeVisible (label);
+
+    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts,
+                                                                                              parameterId, slider);
 }

@@ -6,8 +6,26 @@
 #include "CushionBench.h"
 #include "MaroviLookAndFeel.h"
 
+#include <array>
+#include <memory>
+
 class PuffotronProcessor;
 
+// One rotary control: the dial with its value box, the name above it and the binding to its
+// parameter. The binding goes first when a knob is destroyed, so it never outlives the slider.
+struct Knob
+{
+    Knob();
+    ~Knob();
+
+    juce::Slider slider;
+    juce::Label label;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE (Knob)
+};
+
+// The instrument's editor: a 980 x 680 design canvas scaled as a whole to the editor's width.
 class PuffotronEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -27,9 +45,29 @@ public:
         std::unique_ptr<juce::Drawable> badge;
     };
 
+    static constexpr int designWidth = 980;
+    static constexpr int designHeight = 680;
+
 private:
+    friend struct PuffotronEditorTestAccess;
+
+    void setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& labelText,
+                    const juce::String& tooltip);
+
     PuffotronProcessor& processor;
+    MaroviLookAndFeel lnf;
     Content content;
+    juce::HyperlinkButton websiteLink;
+    CushionBench bench;
+    juce::MidiKeyboardComponent keyboard;
+    juce::Label playLabel;
+    std::array<juce::TextButton, 2> modeButtons;
+    std::unique_ptr<juce::ParameterAttachment> modeAttachment;
+    juce::Label modeInfo;
+    juce::Label typeLabel;
+    std::array<juce::TextButton, 4> typeButtons;
+    std::unique_ptr<juce::ParameterAttachment> typeAttachment;
+    std::array<Knob, 10> knobs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PuffotronEditor)
 };
