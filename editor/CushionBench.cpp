@@ -1,1 +1,328 @@
 #include "CushionBench.h"
+
+#include "MaroviLookAndFeel.h"
+
+#include <cmath>
+
+namespace cushionBench
+{
+const char* const cushionNames[numCushions] = {
+    "Donnerbalken", "Bassbombe", "Hosenbrummer", "Klassiker", "Pupser", "Pfeifchen", "Quietscher",
+};
+
+const char* const bubbleWords[4][3] = {
+    { "Pr\xc3\xb6\xc3\xb6\xc3\xb6t!", "P\xc3\xb6\xc3\xb6p!", "Pfiiiep!" },
+    { "Brrrrrt!", "Trrrrt!", "Prrrt!" },
+    { "Fssssss\xe2\x80\xa6", "Pssssst\xe2\x80\xa6", "Ssssss\xe2\x80\xa6" },
+    { "Pflatsch!", "Blubb!", "Spritz!" },
+};
+
+juce::String noteName (int note)
+{
+    return juce::MidiMessage::getMidiNoteName (note, true, true, 4);
+}
+
+juce::String frequencyText (int note)
+{
+    const float f = 440.0f * std::pow (2.0f, (float) (note - 69) / 12.0f);
+
+    // Always a full stop as decimal mark: the String constructor ignores the locale.
+    const auto number = f < 100.0f ? juce::String ((double) f, 1) : juce::String (juce::roundToInt ((double) f));
+    return number + " Hz";
+}
+
+juce::String bubbleWord (int type, int note)
+{
+    const int row = juce::jlimit (0, 3, type);
+    const int column = note < 48 ? 0 : (note < 72 ? 1 : 2);
+    return juce::String (juce::CharPointer_UTF8 (bubbleWords[row][column]));
+}
+
+float cushionScale (int index)
+{
+    return 1.0f - 0.44f * (float) index / 6.0f;
+}
+} // namespace cushionBench
+
+using namespace cushionBench;
+
+namespace
+{
+constexpr float floorHeight = 38.0f;
+constexpr float cornerSize = 12.0f;
+constexpr float bubbleMinLevel = 0.03f;
+constexpr float excitedLevel = 0.35f;
+
+void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
+{
+    g.drawText (text, area, juce::Justification::centred, true);
+}
+
+juce::PathStrokeType faceStroke (float width)
+{
+    return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+
+// A sound type read from the parameter's raw choice index: truncated, then kept to the four rows.
+int soundTypeFrom (float rawValue)
+{
+    if (! (rawValue >= 0.0f))
+        return 0;
+
+    return (int) juce::jmin (rawValue, 3.0f);
+}
+} // namespace
+
+CushionBench::CushionBench (juce::MidiKeyboardState* state, std::atomic<float>* type)
+    : keyboardState (state), typeValue (type)
+{
+    lastNotes.fill (-1);
+    setInterceptsMouseClicks (false, false);
+    startTimer (33);
+}
+
+CushionBench::~CushionBench() = default;
+
+void CushionBench::timerCallback()
+{
+    updateLevels (0.3f);
+    phase += 0.45f;
+
+    bool active = false;
+    for (auto level : levels)
+        active = active || level > 0.0f;
+
+    // One more frame after the last level reaches 0 shows the settled figures.
+    if (active || wasActive)
+        repaint();
+
+    wasActive = active;
+}
+
+void CushionBench::updateLevels (float k)
+{
+    for (int i = 0; i < numCushions; ++i)
+    {
+        int held = -1;
+
+        for (int n = lowestNote + 12 * i; n <= lowestNote + 11 + 12 * i; ++n)
+            if (keyboardState->isNoteOnForChannels (0xffff, n))
+                held = n;
+
+        float target = 0.0f;
+
+        if (held >= 0)
+        {
+            lastNotes[(size_t) i] = held;
+            target = 1.0f;
+        }
+
+        auto& level = levels[(size_t) i];
+        level = (target - level) * k + level;
+
+        if (level < 0.002f)
+            level = 0.0f;
+    }
+}
+
+void CushionBench::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const float F = h - floorHeight;
+    const float c = w / (float) numCushions;
+
+    g.setColour (navyDark.withAlpha (0.55f));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
+
+    juce::Path floorPath;
+    floorPath.addRoundedRectangle (0.0f, F, w, floorHeight, cornerSize, cornerSize, false, false, true, true);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff14606e), 0.0f, F, juce::Colour (0xff0b3a45), 0.0f, h, false));
+    g.fillPath (floorPath);
+
+    {
+        juce::Graphics::ScopedSaveState tiles (g);
+        g.reduceClipRegion (floorPath);
+        g.setColour (juce::Colours::white.withAlpha (0.07f));
+
+        for (int k = 1; 19.0f * (float) k < w; ++k)
+            g.fillRect (juce::Rectangle<float> (19.0f * (float) k, F, 1.0f, floorHeight));
+
+        g.fillRect (juce::Rectangle<float> (0.0f, F + 19.0f, w, 1.0f));
+    }
+
+    g.setColour (gold.withAlpha (0.8f));
+    g.fillRect (juce::Rectangle<float> (0.0f, F, w, 1.5f));
+
+    g.setColour (juce::Colour (0xff1d3b66));
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), cornerSize, 1.0f);
+
+    const int type = soundTypeFrom (typeValue->load());
+
+    const auto nameFont = FontOptions { "Segoe UI", 12.5f, juce::Font::bold }.toFont();
+    const auto rangeDash = juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x93 "));
+    const auto noteDot = juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+
+    for (int i = 0; i < numCushions; ++i)
+    {
+        const float cx = ((float) i + 0.5f) * c - 4.0f;
+        const float cy = F + 4.0f;
+        const float s = cushionScale (i);
+        const float L = levels[(size_t) i];
+        const float cellX = (float) i * c;
+
+        drawCushion (g, { cx, cy }, s, i, L);
+
+        g.setFont (nameFont);
+        g.setColour (juce::Colours::white);
+        drawCentredText (g, juce::String (juce::CharPointer_UTF8 (cushionNames[i])), { cellX, F + 9.0f, c, 15.0f });
+
+        g.setFont (uiFont (10.5f, juce::Font::plain));
+        g.setColour (textLight.withAlpha (0.8f));
+        drawCentredText (g, noteName (lowestNote + 12 * i) + rangeDash + noteName (lowestNote + 11 + 12 * i),
+                         { cellX, F + 22.0f, c, 15.0f });
+
+        const int note = lastNotes[(size_t) i];
+
+        if (L > bubbleMinLevel && note >= 0)
+        {
+            const float x0 = cellX + 7.0f;
+            const float bubbleWidth = c - 14.0f;
+            const float top = juce::jmax (6.0f, F - 68.0f * s - 40.0f - 26.0f);
+
+            juce::Path bubble;
+            bubble.addRoundedRectangle (x0, top, bubbleWidth, 40.0f, 9.0f);
+            bubble.startNewSubPath (cx - 10.0f, top + 39.0f);
+            bubble.lineTo (cx + 6.0f, top + 39.0f);
+            bubble.lineTo (cx - 4.0f * s, top + 50.0f);
+            bubble.closeSubPath();
+
+            g.setColour (juce::Colours::white.withAlpha (L));
+            g.fillPath (bubble);
+
+            g.setFont (uiFont (14.0f, juce::Font::bold));
+            g.setColour (juce::Colour (0xff0a2147).withAlpha (L));
+            drawCentredText (g, bubbleWord (type, note), { x0, top + 2.0f, bubbleWidth, 22.0f });
+
+            g.setFont (uiFont (11.5f, juce::Font::plain));
+            g.setColour (navyMid.withAlpha (L));
+            drawCentredText (g, noteName (note) + noteDot + frequencyText (note), { x0, top + 20.0f, bubbleWidth, 18.0f });
+        }
+    }
+}
+
+void CushionBench::drawCushion (juce::Graphics& g, juce::Point<float> base, float s, int i, float L)
+{
+    const float p = phase;
+    const float fi = (float) i;
+    const float cx = base.x;
+    const float cy = base.y;
+
+    // Deep red for the lowest octave, pink for the highest.
+    const auto C = juce::Colour (0xffb51f3c).interpolatedWith (juce::Colour (0xffff5c74), fi / 6.0f);
+    const auto D = C.darker (0.35f);
+    const auto B15 = C.brighter (0.15f);
+    const auto B25 = C.brighter (0.25f);
+    const auto E = juce::Colour (0xff2a0f1c);
+
+    juce::Graphics::ScopedSaveState saved (g);
+
+    // A sounding cushion is squashed flatter and wider, wobbling with the phase.
+    const float o = (0.25f * std::sin (1.9f * p + fi) + 0.55f) * L;
+    const float W = 104.0f * (1.0f + 0.12f * o);
+    const float H = 68.0f * (1.0f - 0.45f * o);
+
+    g.setColour (juce::Colours::black.withAlpha (0.28f));
+    g.fillEllipse (cx - 0.55f * W * s, cy - 4.0f * s, 1.1f * W * s, 9.0f * s);
+
+    g.addTransform (juce::AffineTransform::scale (s).translated (cx, cy));
+
+    const float hw = W / 2.0f;
+    const float tx = hw + 22.0f;
+    const float ty = 4.0f * L * std::sin (6.0f * p + fi) - 9.0f;
+
+    juce::Path tube;
+    tube.startNewSubPath (hw - 12.0f, -0.3f * H - 9.0f);
+    tube.lineTo (tx, ty - 6.0f);
+    tube.quadraticTo (tx + 6.0f, ty, tx, ty + 6.0f);
+    tube.lineTo (hw - 12.0f, -0.3f * H + 9.0f);
+    tube.closeSubPath();
+    g.setColour (D);
+    g.fillPath (tube);
+
+    g.setColour (B15);
+    g.fillEllipse (tx - 2.0f, ty - 6.5f, 6.0f, 13.0f);
+    g.setColour (E.withAlpha (0.6f));
+    g.fillEllipse (tx + 0.5f, ty - 3.0f, 2.5f, 6.0f);
+
+    g.setGradientFill (juce::ColourGradient (B25, 0.0f, -H, D, 0.0f, 0.0f, false));
+    g.fillEllipse (-hw, -H, W, H);
+
+    juce::Path seam;
+    seam.startNewSubPath (2.0f - hw, -0.5f * H);
+    seam.quadraticTo (0.0f, -0.34f * H, hw - 2.0f, -0.5f * H);
+    g.setColour (D.withAlpha (0.6f));
+    g.strokePath (seam, faceStroke (2.0f));
+
+    g.setColour (juce::Colours::white.withAlpha (0.28f));
+    g.fillEllipse (-0.32f * W, -0.9f * H, 0.34f * W, 0.2f * H);
+
+    const float xL = -0.16f * W;
+    const float xR = 0.1f * W;
+    const float ye = -0.66f * H;
+
+    g.setColour (juce::Colour (0xffff9fb0).withAlpha (0.45f + 0.4f * L));
+    g.fillEllipse (xL - 15.0f, ye + 5.0f, 10.0f, 6.0f);
+    g.fillEllipse (xR + 7.0f, ye + 5.0f, 10.0f, 6.0f);
+
+    if (L > excitedLevel)
+    {
+        juce::Path eyes;
+        eyes.startNewSubPath (xL - 4.0f, ye - 4.0f);
+        eyes.lineTo (xL + 3.0f, ye);
+        eyes.lineTo (xL - 4.0f, ye + 4.0f);
+        eyes.startNewSubPath (xR + 4.0f, ye - 4.0f);
+        eyes.lineTo (xR - 3.0f, ye);
+        eyes.lineTo (xR + 4.0f, ye + 4.0f);
+        g.setColour (E);
+        g.strokePath (eyes, faceStroke (2.4f));
+
+        const float m = (0.4f * std::sin (2.3f * p) + 0.6f) * 3.0f * L + 4.0f;
+        g.fillEllipse (-5.0f, -0.42f * H - 0.3f * m, 10.0f, m);
+    }
+    else
+    {
+        for (auto x : { xL, xR })
+        {
+            g.setColour (juce::Colours::white);
+            g.fillEllipse (x - 5.5f, ye - 5.5f, 11.0f, 11.0f);
+            g.setColour (E);
+            g.fillEllipse (x - 1.0f, ye - 3.0f, 5.5f, 6.0f);
+        }
+
+        const float pi = juce::MathConstants<float>::pi;
+        juce::Path smile;
+        smile.addCentredArc (-2.0f, -0.47f * H, 7.0f, 5.0f, 0.0f, 0.6f * pi, 1.4f * pi, true);
+        g.setColour (E);
+        g.strokePath (smile, faceStroke (2.0f));
+    }
+
+    if (L > bubbleMinLevel)
+    {
+        // Six clouds a sixth of a cycle apart leave the nozzle small, drift up and right, grow and fade.
+        const float v = 1.0f + 0.08f * fi;
+
+        for (int k = 0; k < 6; ++k)
+        {
+            const float fk = (float) k;
+            const float cycle = 0.06f * p * v + fk / 6.0f;
+            const float t = cycle - std::floor (cycle);
+            const float r = 5.0f + 15.0f * t;
+            const float x = tx + 8.0f + 64.0f * t;
+            const float y = ty - 6.0f - 50.0f * t + 5.0f * std::sin (0.5f * p + 1.7f * fk);
+
+            g.setColour (juce::Colour (k % 2 == 1 ? 0xffd5e86a : 0xffa6d94f).withAlpha ((1.0f - t) * L * 0.6f));
+            g.fillEllipse (x - r, y - r, 2.0f * r, 2.0f * r);
+        }
+    }
+}

@@ -3,19 +3,62 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 
+// Texts and sizes of the bench, one cushion per octave from C1 to B7.
+namespace cushionBench
+{
+constexpr int numCushions = 7;
+constexpr int lowestNote = 24;
+constexpr int highestNote = 107;
+
+// Cushion names, left to right, and the sound words by type (rows) and register (low, middle,
+// high); UTF-8.
+extern const char* const cushionNames[numCushions];
+extern const char* const bubbleWords[4][3];
+
+// "C4", "C#4": sharps, middle C (60) in octave 4.
+juce::String noteName (int note);
+
+// Equal-tempered frequency: one decimal below 100 Hz ("98.0 Hz"), whole hertz above ("440 Hz").
+juce::String frequencyText (int note);
+
+// The sound word for a sound type (clamped to 0 to 3) and a note's register: below 48, 48 to 71,
+// 72 and above.
+juce::String bubbleWord (int type, int note);
+
+// Cushions shrink from left to right, from 1 to 0.56.
+float cushionScale (int index);
+} // namespace cushionBench
+
+// A bench of seven cushions, one per octave, that puff and speak while their notes are held.
+// It only watches the keyboard state and the sound type; it never writes to the engine.
 class CushionBench : public juce::Component, private juce::Timer
 {
 public:
-    CushionBench (juce::MidiKeyboardState* state, std::atomic<float>* type)
-        : keyboardState (state), typeValue (type)
-    {
-    }
+    CushionBench (juce::MidiKeyboardState* state, std::atomic<float>* type);
+    ~CushionBench() override;
+
+    void paint (juce::Graphics& g) override;
 
 private:
-    void timerCallback() override {}
+    friend struct CushionBenchTestAccess;
+
+    void timerCallback() override;
+
+    // Moves each level a fraction k toward 1 while a note of its octave is held, toward 0 otherwise.
+    void updateLevels (float k);
+
+    // One cushion figure standing on base (the bottom centre of its body), at scale s and level L.
+    void drawCushion (juce::Graphics& g, juce::Point<float> base, float s, int i, float L);
 
     juce::MidiKeyboardState* keyboardState;
     std::atomic<float>* typeValue;
+    std::array<float, cushionBench::numCushions> levels {};
+    std::array<int, cushionBench::numCushions> lastNotes;
+    float phase = 0.0f;
+    bool wasActive = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CushionBench)
 };
