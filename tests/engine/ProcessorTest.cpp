@@ -358,3 +358,36 @@ TEST (Processor, OnScreenNotesReachTheVoicesInTheNextBlock)
     EXPECT_FALSE (p.processor.keyboardState.isNoteOnForChannels (0xffff, 60));
     EXPECT_FALSE (p.processor.keyboardState.isNoteOnForChannels (0xffff, 72));
 }
+
+TEST (Processor, FirstBlockWithoutPreparationSetsTheReverb)
+{
+    PuffotronProcessor processor;
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (Access::lastCabin (processor), 0.15f);
+    EXPECT_FLOAT_EQ (Access::reverb (processor).getParameters().wetLevel, 0.7f * 0.15f);
+}
+
+TEST (Processor, BlocksLargerThanPreparedAreRenderedWhole)
+{
+    PreparedProcessor p (48000.0, 64);
+    setPlainValue (p.processor, "gain", 6.0f);
+    setPlainValue (p.processor, "pressure", 1.0f);
+
+    for (int note = 30; note < 100; note += 3)
+        p.midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), note);
+
+    for (const int size : { 4096, 8192, 1, 65 })
+    {
+        p.process (size);
+        ASSERT_EQ (p.buffer.getNumSamples(), size);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < size; ++i)
+            {
+                const auto sample = p.buffer.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (sample));
+                ASSERT_LE (std::abs (sample), 1.0f);
+            }
+    }
+}
