@@ -1,0 +1,89 @@
+#pragma once
+
+#include "PuffotronEditor.h"
+#include "PuffotronProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <memory>
+
+namespace juce
+{
+// The framework's own step of its dispatch loop (runDispatchLoopUntil needs modal loops, which the
+// plug-in leaves switched off).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+// Reaches the editor's members for the component tests.
+struct PuffotronEditorTestAccess
+{
+    static juce::Component& content (PuffotronEditor& e) { return e.content; }
+    static juce::HyperlinkButton& websiteLink (PuffotronEditor& e) { return e.websiteLink; }
+    static juce::Component& bench (PuffotronEditor& e) { return e.bench; }
+    static juce::MidiKeyboardComponent& keyboard (PuffotronEditor& e) { return e.keyboard; }
+    static juce::Label& playLabel (PuffotronEditor& e) { return e.playLabel; }
+    static juce::Label& typeLabel (PuffotronEditor& e) { return e.typeLabel; }
+    static juce::Label& modeInfo (PuffotronEditor& e) { return e.modeInfo; }
+    static juce::TextButton& modeButton (PuffotronEditor& e, int k) { return e.modeButtons[(size_t) k]; }
+    static juce::TextButton& typeButton (PuffotronEditor& e, int i) { return e.typeButtons[(size_t) i]; }
+    static Knob& knob (PuffotronEditor& e, int i) { return e.knobs[(size_t) i]; }
+    static MaroviLookAndFeel& lookAndFeel (PuffotronEditor& e) { return e.lnf; }
+
+    static void setupKnob (PuffotronEditor& e, Knob& knob, const juce::String& id, const juce::String& label,
+                           const juce::String& tooltip)
+    {
+        e.setupKnob (knob, id, label, tooltip);
+    }
+};
+
+namespace editortest
+{
+inline juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+
+// Lets pending asynchronous updates (attachments, timers) run on the message thread.
+inline void pumpMessages (int milliseconds = 50)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+// A mouse event on a component, in its own coordinates, as the main mouse would deliver it.
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
+                                    juce::Point<float> downPosition, int clicks = 1,
+                                    juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers, 0.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &component, &component, now, downPosition, now, clicks,
+                             position != downPosition);
+}
+
+// Puts a component on the desktop for as long as it lives: hit tests on the keyboard and the
+// accessibility handlers need a window.
+struct OnDesktop
+{
+    explicit OnDesktop (juce::Component& c) : component (c)
+    {
+        component.setVisible (true);
+        component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    }
+
+    ~OnDesktop() { component.removeFromDesktop(); }
+
+    juce::Component& component;
+};
+
+// A processor with an editor made the way a host makes it.
+struct EditorFixture
+{
+    EditorFixture() : editor (static_cast<PuffotronEditor*> (processor.createEditorIfNeeded())) {}
+
+    juce::RangedAudioParameter& parameter (const char* id) { return *processor.apvts.getParameter (id); }
+
+    PuffotronProcessor processor;
+    std::unique_ptr<PuffotronEditor> editor;
+};
+} // namespace editortest
