@@ -1,0 +1,65 @@
+#!/bin/sh
+# Screenshots of the standalone program under a virtual X display: the editor idle, and with notes
+# held in three octaves (G6 by mouse on the on-screen keyboard, C3 and D4 by the computer keyboard).
+#
+#   scripts/screenshots.sh [build directory] [output directory]
+#
+# Needs xvfb, xauth, imagemagick and xdotool. Writes bench-idle.png and bench-playing.png.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$root/build"}
+out=${2:-"$root/docs"}
+program="$build/Puffotron_artefacts/Release/Standalone/Puffotron"
+
+[ -x "$program" ] || { echo "no standalone program at $program" >&2; exit 1; }
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+# The standalone program writes its settings below HOME: keep the user's own out of it.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+
+HOME="$home" xvfb-run -a -s "-screen 0 1280x800x24" sh -s "$program" "$out" <<'SESSION'
+set -eu
+program=$1
+out=$2
+
+"$program" >/dev/null 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+
+window=$(xdotool search --sync --onlyvisible --name '^Puffotron$' | head -n 1)
+sleep 4
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+crop="${WIDTH}x${HEIGHT}+${X}+${Y}"
+
+# The editor's 980 by 680 canvas sits at the bottom of the window, inside a 4-pixel border.
+left=$((X + (WIDTH - 980) / 2))
+top=$((Y + HEIGHT - 4 - 680))
+
+shoot() {
+    import -window root "$out/.shot.png"
+    convert "$out/.shot.png" -crop "$crop" +repage "$out/$1"
+    rm -f "$out/.shot.png"
+}
+
+shoot bench-idle.png
+
+# White key k of the keyboard (notes 24 to 96, 43 white keys over 948 units from x 16), low on the key.
+key_x() { echo $((left + 16 + (2 * $1 + 1) * 948 / 86)); }
+key_y=$((top + 640))
+
+# G6 (white key 39) by mouse: the click also gives the keyboard the keyboard focus.
+xdotool mousemove "$(key_x 39)" "$key_y" mousedown 1
+sleep 0.3
+# C3 and D4 from the computer keyboard (base octave 4 maps "a" to note 48 and "l" to 62).
+xdotool keydown a keydown l
+sleep 1.2
+shoot bench-playing.png
+
+xdotool keyup l keyup a mouseup 1
+SESSION
+
+echo "wrote $out/bench-idle.png and $out/bench-playing.png"
