@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Starts the standalone program on a display of its own, checks that it shows its window titled
+# "Puffotron" with the editor at its design size, optionally takes screenshots, then closes the
+# window with its close button the way a user does and checks that the program exits cleanly.
+#
+#   scripts/check-standalone.sh <program> [screenshot.png [screenshot-with-a-note.png]]
+set -euo pipefail
+
+program=${1:?usage: check-standalone.sh <program> [screenshot.png [screenshot-with-a-note.png]]}
+screenshot=${2:-}
+noteScreenshot=${3:-}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for tool in Xvfb xdotool import; do
+    command -v "$tool" > /dev/null || fail "$tool is not installed (packages xvfb, xdotool, imagemagick)"
+done
+[ -x "$program" ] || fail "no program at $program"
+
+work=$(mktemp -d)
+xvfbPid=""
+programPid=""
+
+cleanup() {
+    [ -n "$programPid" ] && kill -9 "$programPid" 2> /dev/null || true
+    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: no other test's window can cover ours or take our clicks.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfbPid=$!
+exec 3>&-
+
+for _ in $(seq 1 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# The program keeps its settings in ~/.config: give it an empty home.
+export HOME="$work/home"
+mkdir -p "$HOME"
+
+"$program" > "$work/program.log" 2>&1 &
+programPid=$!
+
+window=""
+for _ in $(seq 1 300); do
+    window=$(xdotool search --all --onlyvisible --pid "$programPid" --name '^Puffotron$' 2> /dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$programPid" 2> /dev/null || fail "the program ended before showing a window: $(cat "$work/program.log")"
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no visible window titled Puffotron within 30 s"
+
+title=$(xdotool getwindowname "$window")
+[ "$title" = "Puffotron" ] || fail "window title is '$title'"
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+echo "window $window '$title' at $X,$Y, $WIDTH x $HEIGHT"
+
+# The frame holds the editor at 980 x 680 plus its border and title bar.
+[ "$WIDTH" -ge 980 ] && [ "$WIDTH" -le 1000 ] || fail "window width $WIDTH does not fit an editor 980 wide"
+[ "$HEIGHT" -ge 680 ] && [ "$HEIGHT" -le 740 ] || fail "window height $HEIGHT does not fit an editor 680 high"
+
+# Let the first paints and the bench's animation settle.
+sleep 2
+
+if [ -n "$screenshot" ]; then
+    import -window "$window" "$screenshot"
+    echo "screenshot: $screenshot"
+fi
+
+if [ -n "$noteScreenshot" ]; then
+    # Hold middle C on the on-screen keyboard: 21 white keys from C1, near the bottom of the key.
+    border=$(((WIDTH - 980) / 2))
+    titleBar=$((HEIGHT - 680 - 2 * border))
+    keyX=$((border + 16 + 21 * 948 / 43 + 11))
+    keyY=$((border + titleBar + 480 + 160))
+    xdotool mousemove --window "$window" "$keyX" "$keyY" mousedown 1
+    sleep 0.6
+    import -window "$window" "$noteScreenshot"
+    xdotool mouseup 1
+    echo "screenshot with a note: $noteScreenshot"
+fi
+
+# The close button sits at the right end of the title bar.
+xdotool mousemove --window "$window" $((WIDTH - 20)) 17 click 1
+
+for _ in $(seq 1 150); do
+    kill -0 "$programPid" 2> /dev/null || break
+    sleep 0.1
+done
+
+if kill -0 "$programPid" 2> /dev/null; then
+    fail "the program still runs 15 s after its window was closed"
+fi
+
+status=0
+wait "$programPid" || status=$?
+programPid=""
+[ "$status" -eq 0 ] || fail "the program exited with status $status: $(cat "$work/program.log")"
+
+# On closing the program saves its state into its settings file.
+[ -s "$HOME/.config/Puffotron.settings" ] || fail "no settings file written on close"
+
+echo "PASS: the standalone program showed its editor and closed cleanly"

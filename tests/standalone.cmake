@@ -1,0 +1,5 @@
+# The standalone program, started on a display of its own: it shows its window with the editor and
+# exits cleanly when the window is closed.
+add_test(NAME Standalone.ShowsEditorAndClosesCleanly
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-standalone.sh $<TARGET_FILE:Puffotron_Standalone>)
+set_tests_properties(Standalone.ShowsEditorAndClosesCleanly PROPERTIES TIMEOUT 120)
