@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
+#include <sstream>
 #include <thread>
 
 using Access = PuffotronEditorTestAccess;
@@ -59,20 +61,34 @@ struct AudioThread
     std::atomic<int> blocks { 0 };
     std::thread thread;
 };
+
+// Collects what the framework writes to the error stream: in a Debug build every failed framework
+// assertion is written there ("JUCE Assertion failure in ...").
+struct ErrorStreamCapture
+{
+    ErrorStreamCapture() : previous (std::cerr.rdbuf (captured.rdbuf())) {}
+    ~ErrorStreamCapture() { std::cerr.rdbuf (previous); }
+
+    std::string text() const { return captured.str(); }
+
+    std::ostringstream captured;
+    std::streambuf* previous;
+};
 } // namespace
 
 TEST (EditorFrameLifecycle, OpensAndClosesAHundredTimesWhileAudioRuns)
 {
     PuffotronProcessor processor;
+    ErrorStreamCapture errors;
     AudioThread audio (processor);
 
     for (int round = 0; round < 100; ++round)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        auto editor = openEditor (processor);
         ASSERT_NE (editor, nullptr);
         ASSERT_EQ (processor.getActiveEditor(), editor.get());
 
-        auto& puffotron = dynamic_cast<PuffotronEditor&> (*editor);
+        auto& puffotron = *editor;
 
         // Sizes a host may choose, notes from the on-screen keyboard, a look at the picture and a
         // moment for the timers and the asynchronous parameter updates to run.
@@ -91,7 +107,7 @@ TEST (EditorFrameLifecycle, OpensAndClosesAHundredTimesWhileAudioRuns)
         pumpMessages (round % 10 == 0 ? 40 : 3);
         processor.keyboardState.noteOff (1, 36 + round % 48, 0.0f);
 
-        editor.reset();
+        closeEditor (processor, editor);
         ASSERT_EQ (processor.getActiveEditor(), nullptr);
 
         // Updates that the audio thread posts while no editor exists must find nothing to call.
@@ -99,4 +115,5 @@ TEST (EditorFrameLifecycle, OpensAndClosesAHundredTimesWhileAudioRuns)
     }
 
     EXPECT_GT (audio.blocks.load(), 100);
+    EXPECT_EQ (errors.text().find ("JUCE Assertion failure"), std::string::npos) << errors.text();
 }

@@ -76,10 +76,23 @@ struct OnDesktop
     juce::Component& component;
 };
 
+// Opens and closes the editor the way a host does: the processor hears of the editor's end first.
+inline std::unique_ptr<PuffotronEditor> openEditor (PuffotronProcessor& processor)
+{
+    return std::unique_ptr<PuffotronEditor> (dynamic_cast<PuffotronEditor*> (processor.createEditorIfNeeded()));
+}
+
+inline void closeEditor (PuffotronProcessor& processor, std::unique_ptr<PuffotronEditor>& editor)
+{
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
 // A processor with an editor made the way a host makes it.
 struct EditorFixture
 {
-    EditorFixture() : editor (static_cast<PuffotronEditor*> (processor.createEditorIfNeeded())) {}
+    EditorFixture() : editor (openEditor (processor)) {}
+    ~EditorFixture() { closeEditor (processor, editor); }
 
     juce::RangedAudioParameter& parameter (const char* id) { return *processor.apvts.getParameter (id); }
 

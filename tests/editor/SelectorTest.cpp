@@ -169,17 +169,18 @@ TEST (Selectors, NewEditorShowsTheCurrentChoices)
     processor.apvts.getParameter ("type")->setValueNotifyingHost (2.0f / 3.0f);
     processor.apvts.getParameter ("mode")->setValueNotifyingHost (0.0f);
 
-    std::unique_ptr<PuffotronEditor> editor (static_cast<PuffotronEditor*> (processor.createEditorIfNeeded()));
+    auto editor = openEditor (processor);
     EXPECT_EQ (onStates (*editor, true), onlyOn (2, 4));
     EXPECT_EQ (onStates (*editor, false), onlyOn (0, 2));
     EXPECT_EQ (Access::typeButton (*editor, 2).getButtonText(), "Schleicher");
     EXPECT_EQ (Access::modeInfo (*editor).getText(), holdText);
-    editor.reset();
+    closeEditor (processor, editor);
 
     processor.apvts.getParameter ("mode")->setValueNotifyingHost (1.0f);
-    editor.reset (static_cast<PuffotronEditor*> (processor.createEditorIfNeeded()));
+    editor = openEditor (processor);
     EXPECT_EQ (onStates (*editor, false), onlyOn (1, 2));
     EXPECT_EQ (Access::modeInfo (*editor).getText(), oneShotText);
+    closeEditor (processor, editor);
 }
 
 TEST (Selectors, ClickOnAnOffButtonSendsOneCompleteGesture)
