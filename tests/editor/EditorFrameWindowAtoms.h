@@ -6,6 +6,8 @@
 // would and keeps one connection open, so the server does not drop them again. Include this header
 // in one source file of a test program that opens windows.
 
+#if defined (__linux__) || defined (__FreeBSD__) // X11 desktops only; nothing to do elsewhere
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -53,3 +55,5 @@ struct WindowManagerAtoms
 
 inline const WindowManagerAtoms windowManagerAtoms;
 } // namespace testsupport
+
+#endif
