@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows deliverables with mingw-w64 from the same build definition as Linux:
+#   <build>/Puffotron_artefacts/Release/Standalone/Puffotron.exe
+#   <build>/Puffotron_artefacts/Release/VST3/Puffotron.vst3   (bundle: Contents/x86_64-win/Puffotron.vst3)
+#   <build>/tests/PuffotronHostTest_artefacts/Release/PuffotronHostTest.exe
+# Both deliverables are linked statically and need only Windows' own DLLs.
+#
+# Debian has no MinGW builds of libjpeg, libpng and GoogleTest, so they are built once from
+# Debian's own source packages into a cache outside the source tree.
+#
+# Environment: PUFFOTRON_WINDOWS_BUILD_DIR (default build-win), PUFFOTRON_DEPS_DIR (default
+# ~/.cache/puffotron-mingw), PUFFOTRON_JOBS (default: all cores).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+build_dir=${PUFFOTRON_WINDOWS_BUILD_DIR:-$root/build-win}
+deps_dir=${PUFFOTRON_DEPS_DIR:-$HOME/.cache/puffotron-mingw}
+jobs=${PUFFOTRON_JOBS:-$(nproc)}
+toolchain=$root/cmake/mingw-w64.cmake
+
+# Bump when the way the libraries are built changes, so caches from older runs are rebuilt.
+deps_recipe=1
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+have_sources() {
+    apt-cache showsrc libjpeg-turbo 2>/dev/null | grep -q '^Package:'
+}
+
+# apt-get source needs deb-src entries: mirror the Debian repositories already configured.
+ensure_deb_src() {
+    have_sources && return 0
+
+    local list=/etc/apt/sources.list.d/puffotron-deb-src
+    if [ ! -e "$list.sources" ] && [ ! -e "$list.list" ]; then
+        echo "Adding deb-src entries for the configured Debian repositories"
+        local stanzas lines
+        stanzas=$(awk '
+            BEGIN { RS = ""; ORS = "\n\n" }
+            /(^|\n)Types:[^\n]*(^|[ \t])deb([ \t]|\n|$)/ && /(^|\n)URIs:[^\n]*debian/ {
+                sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print
+            }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+        lines=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
+            | grep -E '^deb[[:space:]].*debian' | sed -E 's/^deb([[:space:]])/deb-src\1/' || true)
+        [ -z "$stanzas" ] || printf '%s\n' "$stanzas" | as_root tee "$list.sources" >/dev/null
+        [ -z "$lines" ] || printf '%s\n' "$lines" | as_root tee "$list.list" >/dev/null
+    fi
+
+    as_root apt-get update -qq
+    have_sources || { echo "No Debian source packages available (deb-src)" >&2; exit 1; }
+}
+
+# The newest source may be a security update whose files the mirror lacks; the release's own
+# version is the fallback.
+fetch_source() {
+    local package=$1 dir=$2 codename
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    (cd "$dir" && apt-get source -qq "$package" >/dev/null 2>&1) && return 0
+    rm -rf "${dir:?}/${package}"[-_]*
+    echo "Newest source of $package not available; using the $codename release's"
+    (cd "$dir" && apt-get source -qq "$package/$codename" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+    find "$dir" -maxdepth 1 -type d -name "$package-*" | grep -q . \
+        || { echo "Could not fetch the source of $package" >&2; exit 1; }
+}
+
+cmake_deps() {
+    local source=$1 build=$2
+    shift 2
+    cmake -S "$source" -B "$build" -G Ninja -Wno-dev \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$deps_dir" \
+        -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+        "$@" >/dev/null
+}
+
+build_deps() {
+    local stamp=$deps_dir/.recipe-$deps_recipe
+    [ -e "$stamp" ] && return 0
+
+    echo "Building libjpeg, libpng and GoogleTest for MinGW into $deps_dir"
+    ensure_deb_src
+    rm -rf "$deps_dir"
+    mkdir -p "$deps_dir/src" "$deps_dir/include" "$deps_dir/lib"
+    local src=$deps_dir/src
+    fetch_source libjpeg-turbo "$src"
+    fetch_source libpng1.6 "$src"
+
+    # libjpeg: no SIMD (needs nasm), no TurboJPEG API. JUCE defines JPEG_INTERNALS, so jpegint.h
+    # is installed too, and Windows headers must always see jconfig.h's own boolean type.
+    local jpeg_src
+    jpeg_src=$(find "$src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
+    cmake_deps "$jpeg_src" "$src/build-jpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+        -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
+    ninja -C "$src/build-jpeg" -j "$jobs" jpeg-static >/dev/null
+    cp "$src/build-jpeg/libjpeg.a" "$deps_dir/lib/"
+    cp "$jpeg_src"/{jpeglib.h,jmorecfg.h,jerror.h,jpegint.h} "$src/build-jpeg/jconfig.h" "$deps_dir/include/"
+    sed -i -e 's/^#ifndef __RPCNDR_H__.*$/#if 1/' "$deps_dir/include/jconfig.h"
+    grep -q '^typedef unsigned char boolean;' "$deps_dir/include/jconfig.h"
+
+    local png_src
+    png_src=$(find "$src" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
+    cmake_deps "$png_src" "$src/build-png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+        -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF
+    ninja -C "$src/build-png" -j "$jobs" png_static >/dev/null
+    cp "$src/build-png/libpng16.a" "$deps_dir/lib/"
+    cp "$png_src"/{png.h,pngconf.h} "$src/build-png/pnglibconf.h" "$deps_dir/include/"
+
+    cmake_deps /usr/src/googletest "$src/build-gtest" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
+    ninja -C "$src/build-gtest" -j "$jobs" install >/dev/null
+
+    rm -rf "$src"
+    touch "$stamp"
+}
+
+build_deps
+
+cmake -S "$root" -B "$build_dir" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DPUFFOTRON_DEPS_DIR="$deps_dir" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DPUFFOTRON_BUILD_TESTS=ON \
+    -DPUFFOTRON_BUILD_BENCH=OFF
+ninja -C "$build_dir" -j "$jobs" Puffotron_Standalone Puffotron_VST3 PuffotronHostTest

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# Checks the cross-built Windows deliverables (scripts/build-windows.sh) under Wine:
+#   host          the host test (tests/host), built for Windows, loads the Windows VST3
+#   standalone    Puffotron.exe opens its "Puffotron" window with the editor and quits when closed
+#   dependencies  both deliverables import only Windows system DLLs; the VST3 exports its entry points
+#   all           every check above (the default)
+#
+# Environment: PUFFOTRON_WINDOWS_BUILD_DIR (default build-win); PUFFOTRON_SCREENSHOT, where the
+# standalone check saves its screenshot (default <build>/windows-standalone.png).
+# Each Wine run gets a temporary WINEPREFIX and, for windows, a private Xvfb display.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+build_dir=${PUFFOTRON_WINDOWS_BUILD_DIR:-$root/build-win}
+artefacts=$build_dir/Puffotron_artefacts/Release
+standalone=$artefacts/Standalone/Puffotron.exe
+vst3_bundle=$artefacts/VST3/Puffotron.vst3
+vst3_binary=$vst3_bundle/Contents/x86_64-win/Puffotron.vst3
+host_test=$build_dir/tests/PuffotronHostTest_artefacts/Release/PuffotronHostTest.exe
+screenshot=${PUFFOTRON_SCREENSHOT:-$build_dir/windows-standalone.png}
+
+# The editor's design size; the window around it is at least that big.
+editor_width=980
+editor_height=680
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+require_file() {
+    [ -f "$1" ] || fail "$1 is missing: run scripts/build-windows.sh first"
+}
+
+cleanup_actions=()
+cleanup() {
+    local action
+    for action in "${cleanup_actions[@]}"; do eval "$action" || true; done
+}
+trap cleanup EXIT
+
+# A throw-away Wine prefix; Mono and Gecko installers are switched off.
+start_wine() {
+    WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/puffotron-wine.XXXXXX")
+    export WINEPREFIX WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    cleanup_actions+=("wineserver -k; rm -rf '$WINEPREFIX'")
+    timeout 300 wineboot --init >/dev/null 2>&1 || fail "wineboot could not set up $WINEPREFIX"
+    wineserver -w
+}
+
+# A private X display, so no other window (or test) shares the screen we photograph.
+start_xvfb() {
+    local display_file xvfb_pid
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    cleanup_actions+=("kill $xvfb_pid; rm -f '$display_file'")
+    for _ in $(seq 1 100); do
+        [ -s "$display_file" ] && break
+        sleep 0.1
+    done
+    [ -s "$display_file" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n 1 "$display_file")"
+}
+
+check_host() {
+    require_file "$host_test"
+    require_file "$vst3_binary"
+    start_wine
+    # The editor tests open the plug-in's view in a window.
+    start_xvfb
+
+    # JUCE 7.0.5 hosts load a Windows VST3 from the binary inside the bundle.
+    local plugin log
+    plugin=$(winepath -w "$vst3_binary" 2>/dev/null)
+    log=$(mktemp)
+    cleanup_actions+=("rm -f '$log'")
+    echo "Host test under Wine, plug-in $plugin"
+    local status=0
+    timeout 900 wine "$host_test" "--plugin=$plugin" 2>&1 | tee "$log" || status=$?
+    [ "$status" -eq 0 ] || fail "the host test failed under Wine (exit $status)"
+    grep -Eq '^\[  PASSED  \] [1-9][0-9]* tests?\.' "$log" || fail "the host test ran no test"
+    echo "PASS: host test under Wine"
+}
+
+check_standalone() {
+    require_file "$standalone"
+    start_wine
+    start_xvfb
+
+    wine "$standalone" >/dev/null 2>&1 &
+    local pid=$! window=""
+    cleanup_actions+=("kill $pid 2>/dev/null")
+
+    for _ in $(seq 1 180); do
+        window=$(xdotool search --onlyvisible --name '^Puffotron$' 2>/dev/null | head -n 1) || true
+        [ -n "$window" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "Puffotron.exe ended before showing its window"
+        sleep 0.5
+    done
+    [ -n "$window" ] || fail "no window named \"Puffotron\" appeared"
+
+    # Let the editor paint, then photograph the window from the screen.
+    sleep 3
+    local x y width height
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    x=$X y=$Y width=$WIDTH height=$HEIGHT
+    echo "Window \"Puffotron\": ${width}x${height} at $x,$y"
+    [ "$width" -ge "$editor_width" ] && [ "$height" -ge "$editor_height" ] \
+        || fail "the window (${width}x${height}) is smaller than the editor (${editor_width}x${editor_height})"
+
+    mkdir -p "$(dirname "$screenshot")"
+    timeout 30 import -window root -crop "${width}x${height}+${x}+${y}" +repage "$screenshot" \
+        || fail "could not take a screenshot"
+    local colours
+    colours=$(identify -format '%k' "$screenshot")
+    echo "Screenshot $screenshot: $colours colours"
+    [ "$colours" -ge 64 ] || fail "the window looks empty ($colours colours)"
+
+    # Close it as a user would; the program saves its state and ends.
+    xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+    xdotool key --window "$window" alt+F4
+    for _ in $(seq 1 60); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    kill -0 "$pid" 2>/dev/null && fail "Puffotron.exe is still running 30 s after its window was closed"
+    local status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "Puffotron.exe ended with exit code $status"
+
+    local settings
+    settings=$(find "$WINEPREFIX/drive_c/users" -name 'Puffotron.settings' | head -n 1)
+    [ -n "$settings" ] && grep -q 'filterState' "$settings" \
+        || fail "Puffotron.exe did not save its state on closing"
+    echo "PASS: standalone program under Wine"
+}
+
+allowed_dlls=(
+    kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 comdlg32 comctl32 winmm ws2_32 wsock32
+    version imm32 shlwapi wininet dwmapi dxgi d2d1 dwrite msvcrt rpcrt4 uuid setupapi winspool.drv
+    uxtheme crypt32 secur32 bcrypt userenv opengl32 hid
+)
+
+is_allowed_dll() {
+    local name=${1,,}
+    name=${name%.dll}
+    [[ $name == api-ms-win-* ]] && return 0
+    local allowed
+    for allowed in "${allowed_dlls[@]}"; do
+        [ "$name" = "$allowed" ] && return 0
+    done
+    return 1
+}
+
+check_dependencies() {
+    require_file "$standalone"
+    require_file "$vst3_binary"
+    local binary dll bad=0
+
+    for binary in "$standalone" "$vst3_binary"; do
+        local dlls
+        dlls=$(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^[[:space:]]*DLL Name: //p')
+        [ -n "$dlls" ] || fail "no imports found in $binary"
+        echo "$(basename "$binary") imports: $(echo $dlls)"
+        for dll in $dlls; do
+            is_allowed_dll "$dll" || { echo "  not a Windows system DLL: $dll" >&2; bad=1; }
+        done
+    done
+    [ "$bad" -eq 0 ] || fail "a deliverable needs DLLs that Windows doesn't have"
+
+    x86_64-w64-mingw32-objdump -f "$vst3_binary" | grep -q 'file format pei-x86-64' \
+        || fail "$vst3_binary is not a 64-bit Windows binary"
+    local exports entry
+    exports=$(x86_64-w64-mingw32-objdump -p "$vst3_binary" \
+        | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^[[:space:]]+\[/ { print $NF }')
+    for entry in GetPluginFactory InitDll ExitDll; do
+        grep -qx "$entry" <<<"$exports" || fail "the VST3 does not export $entry"
+    done
+    echo "Puffotron.vst3 exports: $(echo $exports)"
+    echo "PASS: dependencies and exports"
+}
+
+check=${1:-all}
+case "$check" in
+    host) check_host ;;
+    standalone) check_standalone ;;
+    dependencies) check_dependencies ;;
+    all)
+        bash "$0" dependencies
+        bash "$0" host
+        bash "$0" standalone
+        ;;
+    *) fail "unknown check '$check' (host, standalone, dependencies or all)" ;;
+esac
