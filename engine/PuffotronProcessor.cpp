@@ -12,13 +12,22 @@ namespace
 constexpr int numVoices = 32;
 
 //==============================================================================
-// VOICE-BEGIN
+// The one sound every voice plays: any note, any channel.
 struct FartSound : public juce::SynthesiserSound
 {
     bool appliesToNote (int) override { return true; }
     bool appliesToChannel (int) override { return true; }
 };
 
+// 14-bit pitch-wheel value to a bend of -2..+2 semitones.
+float pitchWheelToSemitones (int value) noexcept
+{
+    return (static_cast<float> (value) - 8192.0f) * (1.0f / 8192.0f) * 2.0f;
+}
+
+// One note at a time: a jittered pulse and pulse-gated noise through a body of resonant filters,
+// gain control, flutter and saturation, with air, spray and bubbles on top, then envelope, DC
+// blocker and a note-dependent pan.
 class FartSynthVoice : public juce::SynthesiserVoice
 {
 public:
@@ -29,18 +38,417 @@ public:
         return dynamic_cast<FartSound*> (sound) != nullptr;
     }
 
-    void startNote (int, float, juce::SynthesiserSound*, int) override {}
-    void stopNote (float, bool) override { clearCurrentNote(); }
-    void pitchWheelMoved (int) override {}
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int currentPitchWheelPosition) override
+    {
+        noteCounter = static_cast<int32_t> (static_cast<uint32_t> (noteCounter) + 1u);
+
+        auto& s = state;
+        s.sampleRate = static_cast<float> (getSampleRate());
+        s.bend = pitchWheelToSemitones (currentPitchWheelPosition);
+        s.modWheel = shared->modWheel;
+        s.note = midiNoteNumber;
+        s.velocity = velocity > 1.0f ? 1.0f : (velocity < 0.0f ? 0.0f : velocity);
+
+        static_cast<VoiceParameters&> (s) = *shared;
+        s.oneShotLatched = shared->oneShot;
+
+        s.rng = FartVoiceState::seedForNote (midiNoteNumber, static_cast<uint32_t> (noteCounter));
+
+        for (auto* filter : { &s.bodyLP, &s.f0BP, &s.cheekBP, &s.noiseLP, &s.hissBP, &s.sprayBP, &s.airLP })
+        {
+            filter->ic1eq = 0.0f;
+            filter->ic2eq = 0.0f;
+        }
+
+        for (auto& bubble : s.bubbles)
+            bubble = Bubble {};
+
+        s.ampJitter = 1.0f;
+        s.pitchJitter = 0.0f;
+        s.lfoRateMul = 1.0f;
+        s.wobble = 0.0f;
+        s.wobbleTarget = 0.0f;
+        s.vibPhase = 0.0f;
+        s.t = 0.0f;
+        s.wobbleCounter = 0;
+        s.env = 0.0f;
+        s.releaseProgress = 0.0f;
+        s.releasing = false;
+        s.lengthExpired = false;
+        s.active = true;
+        s.meanSquare = 0.25f;
+        s.dcX1 = 0.0f;
+        s.dcY1 = 0.0f;
+        s.updateCounter = 0;
+
+        s.pulsePhase = 0.2f * s.randomUnit();
+        s.lfoPhase = s.randomUnit();
+
+        s.updateCoefficients (true);
+        s.incSmoothed = s.incTarget; // start on pitch, no glide from the previous note
+
+        // Low notes lean left, high notes right, at most 35 % of the way out.
+        const float e = juce::jlimit (-1.0f, 1.0f, static_cast<float> (midiNoteNumber - 60) / 48.0f);
+        const float theta = (e * 0.35f + 1.0f) * FartVoiceState::pi * 0.25f;
+        gainL = std::cos (theta) * 1.4142135f * centreGain;
+        gainR = std::sin (theta) * 1.4142135f * centreGain;
+    }
+
+    void stopNote (float, bool allowTailOff) override
+    {
+        if (allowTailOff)
+        {
+            // A one-shot note always plays out its length.
+            if (! state.oneShotLatched)
+                state.releasing = true;
+        }
+        else
+        {
+            state.active = false;
+            clearCurrentNote();
+        }
+    }
+
+    void pitchWheelMoved (int newPitchWheelValue) override
+    {
+        state.bend = pitchWheelToSemitones (newPitchWheelValue);
+    }
+
+    // The mod wheel arrives through the shared parameters; pedals are the synthesiser's business.
     void controllerMoved (int, int) override {}
 
+    void setCurrentPlaybackSampleRate (double newRate) override
+    {
+        juce::SynthesiserVoice::setCurrentPlaybackSampleRate (newRate);
+
+        if (newRate > 0.0)
+            state.sampleRate = static_cast<float> (newRate);
+    }
+
     using juce::SynthesiserVoice::renderNextBlock;
-    void renderNextBlock (juce::AudioBuffer<float>&, int, int) override {}
+
+    void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override
+    {
+        if (! state.active)
+            return;
+
+        static_cast<VoiceParameters&> (state) = *shared;
+        state.modWheel = shared->modWheel;
+
+        float* const left = outputBuffer.getWritePointer (0);
+        float* const right = outputBuffer.getNumChannels() > 1 ? outputBuffer.getWritePointer (1) : nullptr;
+
+        if (numSamples <= 0)
+            return;
+
+        if (render (left + startSample, right != nullptr ? right + startSample : nullptr, numSamples))
+            clearCurrentNote();
+    }
 
 private:
+    static constexpr float centreGain = 0.42f;
+
+    // Adds up to numSamples samples; true when the note has faded out, after its last sample.
+    // The coefficients change only at the control-rate updates, so the samples between two
+    // updates are rendered as one stretch.
+    bool render (float* left, float* right, int numSamples) noexcept
+    {
+        auto& s = state;
+
+        for (int done = 0; done < numSamples;)
+        {
+            if (--s.updateCounter <= 0)
+            {
+                s.updateCoefficients (false);
+                s.updateCounter = FartVoiceState::samplesPerUpdate;
+            }
+
+            // This sample and the next updateCounter - 1 run without another update.
+            const int n = std::min (numSamples - done, s.updateCounter);
+            s.updateCounter -= n - 1;
+
+            const int written = renderStretch (left + done, right != nullptr ? right + done : nullptr, n);
+            if (written < n || ! s.active)
+                return true;
+
+            done += n;
+        }
+
+        return false;
+    }
+
+    // Renders n samples with fixed coefficients in passes: first everything that does not depend
+    // on the signal (oscillator phase, noise and every random draw in its order, LFO phase,
+    // bubbles, envelope), then the sines four samples at a time, then the filters and gain
+    // control sample by sample, then saturation and mix four samples at a time, then the DC
+    // blocker. Every sample gets exactly the arithmetic of a sample-by-sample loop; the passes let
+    // the processor work on several samples at once. Returns the number of samples written.
+    int renderStretch (float* left, float* right, int n) noexcept
+    {
+        using voiceMath::Float4;
+        constexpr int maxLength = FartVoiceState::samplesPerUpdate;
+
+        alignas (16) float pulseArg[maxLength], pulseGain[maxLength], lfoPhase[maxLength], white[maxLength];
+        alignas (16) float depth[maxLength], envelope[maxLength], bubbleOut[4][maxLength];
+        alignas (16) float pulse[maxLength], lfo[maxLength], body[maxLength], air[maxLength], sprayed[maxLength];
+        alignas (16) float level[maxLength], voiced[maxLength];
+
+        auto& s = state;
+        int count = n;
+
+        for (int i = 0; i < n; ++i)
+        {
+            s.incSmoothed += 0.08f * (s.incTarget - s.incSmoothed);
+            s.pulsePhase += (s.pitchJitter + 1.0f) * s.incSmoothed;
+
+            // Every pulse period gets its own amplitude and pitch.
+            if (s.pulsePhase >= 1.0f)
+            {
+                s.pulsePhase -= 1.0f;
+                s.ampJitter = 1.0f - s.randomUnit() * s.ampJitterAmount;
+                s.pitchJitter = s.randomSigned() * s.pitchJitterAmount;
+            }
+
+            // A closed pulse is sin (0)^2 times 0.
+            const bool open = s.pulsePhase < s.duty;
+            pulseArg[i] = open ? s.pulsePhase * FartVoiceState::pi / s.duty : 0.0f;
+            pulseGain[i] = open ? s.ampJitter : 0.0f;
+
+            white[i] = s.randomSigned();
+
+            // Flutter: each LFO cycle runs at a random 0.75..1.25 of the nominal rate.
+            s.lfoPhase += s.lfoRateMul * s.lfoInc;
+            if (s.lfoPhase >= 1.0f)
+            {
+                s.lfoPhase -= 1.0f;
+                s.lfoRateMul = s.randomSigned() * 0.25f + 1.0f;
+            }
+            lfoPhase[i] = s.lfoPhase;
+
+            depth[i] = std::min (s.releaseProgress * 0.5f * s.flutter + s.lfoDepth, 0.95f);
+
+            if (s.bubbleProb > s.randomUnit())
+                spawnBubble();
+
+            for (int b = 0; b < 4; ++b)
+            {
+                auto& bubble = s.bubbles[b];
+                bubbleOut[b][i] = 0.0f; // a free slot adds nothing
+
+                if (bubble.amp < FartVoiceState::silenceThreshold)
+                    continue;
+
+                bubbleOut[b][i] = voiceMath::sin (bubble.phase * FartVoiceState::twoPi) * bubble.amp;
+                bubble.phase += bubble.inc;
+                if (bubble.phase >= 1.0f)
+                    bubble.phase -= 1.0f;
+                bubble.amp *= bubble.decay;
+                bubble.inc = std::min (bubble.inc * bubble.chirp, 0.45f);
+            }
+
+            if (s.releasing)
+            {
+                s.env *= s.releaseMul;
+                s.releaseProgress += (1.0f - s.releaseProgress) * (1.0f - s.releaseMul);
+                if (s.env < FartVoiceState::silenceThreshold)
+                    s.active = false;
+            }
+            else
+            {
+                s.env = std::min (s.env + s.attackInc, 1.0f);
+            }
+            envelope[i] = s.env;
+
+            if (! s.active)
+            {
+                count = i + 1; // the last sample of the note
+                break;
+            }
+        }
+
+        // The four-sample passes run over whole groups; the samples past the end are zeros.
+        const int padded = (count + 3) & ~3;
+        for (int i = count; i < padded; ++i)
+        {
+            pulseArg[i] = pulseGain[i] = lfoPhase[i] = white[i] = depth[i] = envelope[i] = 0.0f;
+            for (auto& b : bubbleOut)
+                b[i] = 0.0f;
+        }
+
+        for (int i = 0; i < padded; i += 4)
+        {
+            const Float4 sine = voiceMath::sin (load (pulseArg + i));
+            store (pulse + i, sine * sine * load (pulseGain + i));
+            store (lfo + i, voiceMath::sin (load (lfoPhase + i) * FartVoiceState::twoPi) * 0.5f + 0.5f);
+        }
+
+        {
+            // The four filters on the white noise tick side by side, and so do the three on the
+            // excitation.
+            FilterQuad onNoise (s.noiseLP, s.hissBP, s.airLP, s.sprayBP);
+            FilterQuad onExcitation (s.cheekBP, s.f0BP, s.bodyLP, Svf {});
+
+            auto meanSquare = s.meanSquare;
+            const auto noise = s.noise, tonal = s.tonal, f0Band = s.f0Band, cheekBand = s.cheekBand;
+            const auto pitchedHiss = s.pitchedHiss, agcCoeff = s.agcCoeff;
+
+            for (int i = 0; i < count; ++i)
+            {
+                const float p = pulse[i];
+
+                onNoise.tick (white[i]);
+                const float excitation = (p + 0.25f) * onNoise.low[0] * noise + p * tonal;
+                onExcitation.tick (excitation);
+
+                const Float4 noiseBands = onNoise.k * onNoise.band;
+                const Float4 bands = onExcitation.k * onExcitation.band;
+
+                const float y = ((f0Band * bands[1] + onExcitation.low[2]) + cheekBand * bands[0])
+                              + pitchedHiss * noiseBands[1];
+
+                meanSquare += agcCoeff * (y * y - meanSquare);
+                body[i] = y;
+                level[i] = meanSquare;
+
+                air[i] = onNoise.low[2];
+                sprayed[i] = noiseBands[3];
+            }
+
+            for (int i = count; i < padded; ++i)
+                body[i] = level[i] = air[i] = sprayed[i] = 0.0f;
+
+            // Gain control keeps the body level steady whatever the filters do to it.
+            for (int i = 0; i < padded; i += 4)
+            {
+                Float4 agc = 0.5f / voiceMath::squareRoot (load (level + i) + 1.0e-9f);
+                agc = voiceMath::select (agc > 5.0f, voiceMath::broadcast<Float4> (5.0f),
+                                         voiceMath::select (agc < 0.3f, voiceMath::broadcast<Float4> (0.3f), agc));
+                store (body + i, load (body + i) * agc);
+            }
+
+            onNoise.writeTo (s.noiseLP, s.hissBP, s.airLP, s.sprayBP);
+            Svf unused;
+            onExcitation.writeTo (s.cheekBP, s.f0BP, s.bodyLP, unused);
+            s.meanSquare = meanSquare;
+        }
+
+        {
+            const auto drive = s.drive, tanhDrive = s.tanhDrive, airBurst = s.airBurst, spray = s.spray;
+            const auto velocityGain = s.velocityGain, fatigueGain = s.fatigueGain;
+
+            for (int i = 0; i < padded; i += 4)
+            {
+                const Float4 l = load (lfo + i);
+                const Float4 saturated = voiceMath::tanh ((1.0f - load (depth + i) * l * l) * load (body + i) * drive) / tanhDrive;
+
+                Float4 out = (saturated + load (air + i) * airBurst) + load (sprayed + i) * load (pulse + i) * spray;
+                out += load (bubbleOut[0] + i);
+                out += load (bubbleOut[1] + i);
+                out += load (bubbleOut[2] + i);
+                out += load (bubbleOut[3] + i);
+
+                store (voiced + i, load (envelope + i) * out * velocityGain * fatigueGain);
+            }
+        }
+
+        // DC blocker; its pole stays put whatever the sample rate.
+        auto dcX1 = s.dcX1, dcY1 = s.dcY1;
+        const float gainLeft = right != nullptr ? gainL : centreGain;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float blocked = voiced[i] - dcX1 + dcY1 * 0.9985f;
+            dcX1 = voiced[i];
+            dcY1 = blocked;
+
+            left[i] += blocked * gainLeft;
+            if (right != nullptr)
+                right[i] += blocked * gainR;
+        }
+
+        s.dcX1 = dcX1;
+        s.dcY1 = dcY1;
+
+        return count;
+    }
+
+    static voiceMath::Float4 load (const float* p) noexcept
+    {
+        voiceMath::Float4 v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    static void store (float* p, voiceMath::Float4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    // Four state-variable filters ticking in step, one per lane.
+    struct FilterQuad
+    {
+        using Float4 = voiceMath::Float4;
+
+        FilterQuad (const Svf& f0, const Svf& f1, const Svf& f2, const Svf& f3) noexcept
+            : ic1 { f0.ic1eq, f1.ic1eq, f2.ic1eq, f3.ic1eq },
+              ic2 { f0.ic2eq, f1.ic2eq, f2.ic2eq, f3.ic2eq },
+              a1 { f0.a1, f1.a1, f2.a1, f3.a1 },
+              a2 { f0.a2, f1.a2, f2.a2, f3.a2 },
+              a3 { f0.a3, f1.a3, f2.a3, f3.a3 },
+              k { f0.k, f1.k, f2.k, f3.k },
+              band { f0.band, f1.band, f2.band, f3.band },
+              low { f0.low, f1.low, f2.low, f3.low }
+        {
+        }
+
+        void tick (float x) noexcept
+        {
+            const Float4 d = x - ic2;
+            band = a1 * ic1 + a2 * d;
+            low = ic2 + a2 * ic1 + a3 * d;
+            ic1 = 2.0f * band - ic1;
+            ic2 = 2.0f * low - ic2;
+        }
+
+        void writeTo (Svf& f0, Svf& f1, Svf& f2, Svf& f3) const noexcept
+        {
+            Svf* filters[] = { &f0, &f1, &f2, &f3 };
+            for (int i = 0; i < 4; ++i)
+            {
+                filters[i]->ic1eq = ic1[i];
+                filters[i]->ic2eq = ic2[i];
+                filters[i]->band = band[i];
+                filters[i]->low = low[i];
+            }
+        }
+
+        Float4 ic1, ic2, a1, a2, a3, k, band, low;
+    };
+
+    void spawnBubble() noexcept
+    {
+        auto& s = state;
+
+        // The quietest slot goes, the first of equals.
+        auto* slot = &s.bubbles[0];
+        for (auto& bubble : s.bubbles)
+            if (bubble.amp < slot->amp)
+                slot = &bubble;
+
+        // Fuller cheeks give lower bubbles.
+        const float frequency = s.randomUnit() * 900.0f + 260.0f;
+        slot->inc = std::exp2 (s.cheeks * -0.5f) * frequency / s.sampleRate;
+        const float tau = s.randomUnit() * 0.018f + 0.006f;
+        slot->amp = (s.randomUnit() * 0.65f + 0.35f) * s.bubbleLevel;
+        slot->phase = 0.0f;
+
+        slot->decay = std::exp (-1.0f / (tau * s.sampleRate));
+        slot->chirp = std::pow (1.8f, 1.0f / (tau * 3.0f * s.sampleRate)); // up by 1.8 in 3 tau
+    }
+
     SharedParams* shared;
+    FartVoiceState state;
+    int32_t noteCounter = 0;
+    float gainL = centreGain;
+    float gainR = centreGain;
 };
-// VOICE-END
 
 //==============================================================================
 const juce::Identifier stateType { "PUFFOTRON" };

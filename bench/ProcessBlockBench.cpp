@@ -1,0 +1,87 @@
+#include "ProcessorTestAccess.h"
+#include "PuffotronProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+int soundingVoices (PuffotronProcessor& processor)
+{
+    auto& synth = PuffotronProcessorTestAccess::synth (processor);
+    int count = 0;
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        count += synth.getVoice (i)->isVoiceActive() ? 1 : 0;
+    return count;
+}
+
+// One stereo block of processBlock with a number of held, endless notes of one sound type.
+// Arguments: voices, type.
+void processBlockWithVoices (benchmark::State& state)
+{
+    const auto voices = static_cast<int> (state.range (0));
+    const auto type = static_cast<float> (state.range (1));
+
+    PuffotronProcessor processor;
+    setRawValue (processor, "type", type);
+    setRawValue (processor, "mode", 0.0f);
+    setRawValue (processor, "length", 8.0f);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+
+    // Notes spread over the keyboard, two semitones apart from C1 on.
+    for (int i = 0; i < voices; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1 + i % 16, 24 + 2 * i, static_cast<juce::uint8> (100)), i);
+
+    processor.processBlock (buffer, midi);
+    for (int i = 0; i < 100; ++i) // past the attack and the first fatigue
+        processor.processBlock (buffer, midi);
+
+    if (soundingVoices (processor) != voices)
+    {
+        state.SkipWithError ("the notes are not all sounding");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    if (soundingVoices (processor) != voices)
+        state.SkipWithError ("a note stopped while measuring");
+
+    // Audio seconds rendered per CPU second, and CPU time per voice and sample.
+    state.counters["realtime_x"] = benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+
+    if (voices > 0)
+        state.counters["per_voice_sample"] = benchmark::Counter (
+            static_cast<double> (blockSize) * voices,
+            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (processBlockWithVoices)
+    ->ArgNames ({ "voices", "type" })
+    ->ArgsProduct ({ { 0, 1, 8, 32 }, { 0, 1, 2, 3 } })
+    ->Unit (benchmark::kMicrosecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
