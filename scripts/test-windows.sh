@@ -71,9 +71,9 @@ check_host() {
     # The editor tests open the plug-in's view in a window.
     start_xvfb
 
-    # JUCE 7.0.5 hosts load a Windows VST3 from the binary inside the bundle.
+    # The bundle, as a DAW finds it in the VST3 folder.
     local plugin log
-    plugin=$(winepath -w "$vst3_binary" 2>/dev/null)
+    plugin=$(winepath -w "$vst3_bundle" 2>/dev/null)
     log=$(mktemp)
     cleanup_actions+=("rm -f '$log'")
     echo "Host test under Wine, plug-in $plugin"
@@ -188,9 +188,11 @@ case "$check" in
     standalone) check_standalone ;;
     dependencies) check_dependencies ;;
     all)
-        bash "$0" dependencies
-        bash "$0" host
-        bash "$0" standalone
+        failed=0
+        for check in dependencies host standalone; do
+            bash "$0" "$check" || failed=1
+        done
+        exit "$failed"
         ;;
     *) fail "unknown check '$check' (host, standalone, dependencies or all)" ;;
 esac

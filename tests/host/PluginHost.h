@@ -15,8 +15,19 @@ struct PluginHost
     {
         juce::OwnedArray<juce::PluginDescription> found;
         juce::VST3PluginFormat format;
-        format.findAllTypesForFile (found, pluginPathFromCommandLine);
+        format.findAllTypesForFile (found, pluginFile());
         return found.isEmpty() ? juce::PluginDescription() : *found.getFirst();
+    }
+
+    // JUCE 7.0.5 loads a Windows VST3 only from the binary inside the bundle, which DAWs find themselves.
+    static juce::String pluginFile()
+    {
+       #if JUCE_WINDOWS
+        const juce::File bundle (pluginPathFromCommandLine);
+        if (bundle.isDirectory())
+            return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName()).getFullPathName();
+       #endif
+        return pluginPathFromCommandLine;
     }
 
     std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 44100.0, int blockSize = 512)
