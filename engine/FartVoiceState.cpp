@@ -75,6 +75,25 @@ void setFrequencyIfChanged (Svf& filter, FartVoiceState::FilterSetting& last, fl
     last = { frequency, q, sampleRate };
 }
 
+// The smallest generator state whose unit draw does not start a bubble (2^32 when every state
+// does); the draw never falls as the state grows.
+uint64_t firstStateWithoutBubble (float probability) noexcept
+{
+    uint64_t low = 0, high = uint64_t { 1 } << 32;
+
+    while (low < high)
+    {
+        const auto middle = (low + high) / 2;
+
+        if (probability > FartVoiceState::unitDraw (static_cast<uint32_t> (middle)))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+
+    return low;
+}
+
 bool changed (float value, float& last) noexcept
 {
     if (value == last)
@@ -188,6 +207,12 @@ void FartVoiceState::updateCoefficients (bool skipTime) noexcept
     spray = 0.35f * wet;
     bubbleProb = (0.6f * pressure + 0.4f) * 16.0f * wet / fs;
     bubbleLevel = 0.22f * (0.5f * velocity + 0.5f);
+
+    if (! (bubbleProb == bubbleProbComputed))
+    {
+        bubbleProbComputed = bubbleProb;
+        bubbleBelow = firstStateWithoutBubble (bubbleProb);
+    }
 
     setFrequencyIfChanged (airLP, airSetting, 3000.0f, 0.7f, fs);
     airBurst = 0.5f * pressure * velocity * std::exp (-t / 0.035f);

@@ -15,9 +15,14 @@ namespace voiceMath
 {
 using Float4 = float __attribute__ ((vector_size (16)));
 using Int4 = int32_t __attribute__ ((vector_size (16)));
+using UInt4 = uint32_t __attribute__ ((vector_size (16)));
 
+// The condition of the four-lane form is a comparison result: all bits set or none per lane.
 inline float select (bool condition, float a, float b) noexcept { return condition ? a : b; }
-inline Float4 select (Int4 condition, Float4 a, Float4 b) noexcept { return condition ? a : b; }
+inline Float4 select (Int4 condition, Float4 a, Float4 b) noexcept
+{
+    return (Float4) ((condition & (Int4) a) | (~condition & (Int4) b));
+}
 
 inline int truncateToInt (float x) noexcept { return static_cast<int> (x); }
 inline Int4 truncateToInt (Float4 x) noexcept { return __builtin_convertvector (x, Int4); }
@@ -46,6 +51,17 @@ template <typename Value>
 Value broadcast (float x) noexcept
 {
     return Value {} + x;
+}
+
+// std::min (x, limit) lane by lane.
+inline Float4 minimum (Float4 x, float limit) noexcept { return select (limit < x, broadcast<Float4> (limit), x); }
+
+// The noise generator's draw over -1..1 for four generator states. The state is converted to the
+// nearest float in two exact halves and one rounding, as the one-lane conversion does.
+inline Float4 signedDraw (UInt4 x) noexcept
+{
+    const Float4 nearest = toFloat ((Int4) (x >> 16)) * 65536.0f + toFloat ((Int4) (x & 0xffffu));
+    return nearest * 0x1p-31f - 1.0f;
 }
 
 // For |x| up to a few thousand; the voices ask for 0..6 pi.
@@ -245,6 +261,11 @@ struct FartVoiceState : VoiceParameters
     bool lengthExpiredComputed = false;
     float agcRateComputed = notYet;
 
+    // A bubble starts when bubbleProb > randomUnit(); since the draw grows with the generator
+    // state, that is the same as the new state being below this bound.
+    float bubbleProbComputed = notYet;
+    uint64_t bubbleBelow = 0;
+
     // Recomputes every control-rate value from the note's parameters, age and release progress;
     // skipTime leaves t where it is (the note-start update).
     void updateCoefficients (bool skipTime) noexcept;
@@ -255,23 +276,25 @@ struct FartVoiceState : VoiceParameters
     // 32-bit xorshift (13, 17, 5).
     uint32_t nextRandom() noexcept
     {
-        auto x = rng;
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        rng = x;
-        return x;
+        rng = xorshift (rng);
+        return rng;
     }
 
     // Uniform over -1..1, both ends included after rounding.
-    float randomSigned() noexcept
-    {
-        return static_cast<float> (nextRandom()) * 0x1p-31f - 1.0f;
-    }
+    float randomSigned() noexcept { return signedDraw (nextRandom()); }
 
     // Uniform over 0..1, both ends included after rounding.
-    float randomUnit() noexcept
+    float randomUnit() noexcept { return unitDraw (nextRandom()); }
+
+    // The generator's arithmetic on its own, for a loop that keeps the state in a local.
+    static uint32_t xorshift (uint32_t x) noexcept
     {
-        return 0.5f * randomSigned() + 0.5f;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
     }
+
+    static float signedDraw (uint32_t x) noexcept { return static_cast<float> (x) * 0x1p-31f - 1.0f; }
+    static float unitDraw (uint32_t x) noexcept { return 0.5f * signedDraw (x) + 0.5f; }
 };

@@ -178,108 +178,162 @@ private:
     }
 
     // Renders n samples with fixed coefficients in passes: first everything that does not depend
-    // on the signal (oscillator phase, noise and every random draw in its order, LFO phase,
-    // bubbles, envelope), then the sines four samples at a time, then the filters and gain
-    // control sample by sample, then saturation and mix four samples at a time, then the DC
-    // blocker. Every sample gets exactly the arithmetic of a sample-by-sample loop; the passes let
-    // the processor work on several samples at once. Returns the number of samples written.
+    // on the signal (oscillator phase, every random draw in its order, LFO phase, bubbles,
+    // envelope), then the sines, noise values and pulse shapes four samples at a time, then the
+    // filters sample by sample, then gain control, saturation and mix four samples at a time, then
+    // the DC blocker. Every sample gets exactly the arithmetic of a sample-by-sample loop; the
+    // passes let the processor work on several samples at once. Returns the samples written.
     int renderStretch (float* left, float* right, int n) noexcept
     {
         using voiceMath::Float4;
         constexpr int maxLength = FartVoiceState::samplesPerUpdate;
 
-        alignas (16) float pulseArg[maxLength], pulseGain[maxLength], lfoPhase[maxLength], white[maxLength];
-        alignas (16) float depth[maxLength], envelope[maxLength], bubbleOut[4][maxLength];
-        alignas (16) float pulse[maxLength], lfo[maxLength], body[maxLength], air[maxLength], sprayed[maxLength];
-        alignas (16) float level[maxLength], voiced[maxLength];
+        alignas (16) uint32_t noiseState[maxLength];
+        alignas (16) float phase[maxLength], jitter[maxLength], lfoPhase[maxLength], progress[maxLength];
+        alignas (16) float envelope[maxLength], bubbleOut[4][maxLength];
+        alignas (16) float white[maxLength], pulse[maxLength], lfo[maxLength];
+        alignas (16) float body[maxLength], level[maxLength], air[maxLength], sprayed[maxLength], output[maxLength];
 
         auto& s = state;
         int count = n;
+        bool bubblesSounding = false;
 
-        for (int i = 0; i < n; ++i)
         {
-            s.incSmoothed += 0.08f * (s.incTarget - s.incSmoothed);
-            s.pulsePhase += (s.pitchJitter + 1.0f) * s.incSmoothed;
+            // The running values live in locals here.
+            auto rng = s.rng;
+            const auto drawSigned = [&rng] { return FartVoiceState::signedDraw (rng = FartVoiceState::xorshift (rng)); };
+            const auto drawUnit = [&rng] { return FartVoiceState::unitDraw (rng = FartVoiceState::xorshift (rng)); };
 
-            // Every pulse period gets its own amplitude and pitch.
-            if (s.pulsePhase >= 1.0f)
+            float incSmoothed = s.incSmoothed, pulsePhase = s.pulsePhase, ampJitter = s.ampJitter;
+            float pitchJitter = s.pitchJitter, lfoPhaseNow = s.lfoPhase, lfoRateMul = s.lfoRateMul;
+            float env = s.env, releaseProgress = s.releaseProgress;
+            const float incTarget = s.incTarget, ampJitterAmount = s.ampJitterAmount;
+            const float pitchJitterAmount = s.pitchJitterAmount, lfoInc = s.lfoInc;
+            const float releaseMul = s.releaseMul, attackInc = s.attackInc;
+            const auto bubbleBelow = s.bubbleBelow;
+            const bool releasing = s.releasing;
+
+            for (const auto& bubble : s.bubbles)
+                bubblesSounding = bubblesSounding || bubble.amp >= FartVoiceState::silenceThreshold;
+
+            for (int i = 0; i < n; ++i)
             {
-                s.pulsePhase -= 1.0f;
-                s.ampJitter = 1.0f - s.randomUnit() * s.ampJitterAmount;
-                s.pitchJitter = s.randomSigned() * s.pitchJitterAmount;
-            }
+                incSmoothed += 0.08f * (incTarget - incSmoothed);
+                pulsePhase += (pitchJitter + 1.0f) * incSmoothed;
 
-            // A closed pulse is sin (0)^2 times 0.
-            const bool open = s.pulsePhase < s.duty;
-            pulseArg[i] = open ? s.pulsePhase * FartVoiceState::pi / s.duty : 0.0f;
-            pulseGain[i] = open ? s.ampJitter : 0.0f;
+                // Every pulse period gets its own amplitude and pitch.
+                if (pulsePhase >= 1.0f)
+                {
+                    pulsePhase -= 1.0f;
+                    ampJitter = 1.0f - drawUnit() * ampJitterAmount;
+                    pitchJitter = drawSigned() * pitchJitterAmount;
+                }
+                phase[i] = pulsePhase;
+                jitter[i] = ampJitter;
 
-            white[i] = s.randomSigned();
+                noiseState[i] = rng = FartVoiceState::xorshift (rng);
 
-            // Flutter: each LFO cycle runs at a random 0.75..1.25 of the nominal rate.
-            s.lfoPhase += s.lfoRateMul * s.lfoInc;
-            if (s.lfoPhase >= 1.0f)
-            {
-                s.lfoPhase -= 1.0f;
-                s.lfoRateMul = s.randomSigned() * 0.25f + 1.0f;
-            }
-            lfoPhase[i] = s.lfoPhase;
+                // Flutter: each LFO cycle runs at a random 0.75..1.25 of the nominal rate.
+                lfoPhaseNow += lfoRateMul * lfoInc;
+                if (lfoPhaseNow >= 1.0f)
+                {
+                    lfoPhaseNow -= 1.0f;
+                    lfoRateMul = drawSigned() * 0.25f + 1.0f;
+                }
+                lfoPhase[i] = lfoPhaseNow;
+                progress[i] = releaseProgress;
 
-            depth[i] = std::min (s.releaseProgress * 0.5f * s.flutter + s.lfoDepth, 0.95f);
+                // The bubble test draw, compared in the generator's own terms.
+                rng = FartVoiceState::xorshift (rng);
+                if (rng < bubbleBelow)
+                {
+                    s.rng = rng;
+                    spawnBubble();
+                    rng = s.rng;
 
-            if (s.bubbleProb > s.randomUnit())
-                spawnBubble();
+                    if (! bubblesSounding)
+                    {
+                        for (auto& b : bubbleOut)
+                            std::fill (b, b + i, 0.0f);
+                        bubblesSounding = true;
+                    }
+                }
 
-            for (int b = 0; b < 4; ++b)
-            {
-                auto& bubble = s.bubbles[b];
-                bubbleOut[b][i] = 0.0f; // a free slot adds nothing
+                if (bubblesSounding)
+                {
+                    for (int b = 0; b < 4; ++b)
+                    {
+                        auto& bubble = s.bubbles[b];
+                        bubbleOut[b][i] = 0.0f; // a free slot adds nothing
 
-                if (bubble.amp < FartVoiceState::silenceThreshold)
-                    continue;
+                        if (bubble.amp < FartVoiceState::silenceThreshold)
+                            continue;
 
-                bubbleOut[b][i] = voiceMath::sin (bubble.phase * FartVoiceState::twoPi) * bubble.amp;
-                bubble.phase += bubble.inc;
-                if (bubble.phase >= 1.0f)
-                    bubble.phase -= 1.0f;
-                bubble.amp *= bubble.decay;
-                bubble.inc = std::min (bubble.inc * bubble.chirp, 0.45f);
-            }
+                        bubbleOut[b][i] = voiceMath::sin (bubble.phase * FartVoiceState::twoPi) * bubble.amp;
+                        bubble.phase += bubble.inc;
+                        if (bubble.phase >= 1.0f)
+                            bubble.phase -= 1.0f;
+                        bubble.amp *= bubble.decay;
+                        bubble.inc = std::min (bubble.inc * bubble.chirp, 0.45f);
+                    }
+                }
 
-            if (s.releasing)
-            {
-                s.env *= s.releaseMul;
-                s.releaseProgress += (1.0f - s.releaseProgress) * (1.0f - s.releaseMul);
-                if (s.env < FartVoiceState::silenceThreshold)
+                if (releasing)
+                {
+                    env *= releaseMul;
+                    releaseProgress += (1.0f - releaseProgress) * (1.0f - releaseMul);
+                }
+                else
+                {
+                    env = std::min (env + attackInc, 1.0f);
+                }
+                envelope[i] = env;
+
+                if (releasing && env < FartVoiceState::silenceThreshold)
+                {
                     s.active = false;
+                    count = i + 1; // the last sample of the note
+                    break;
+                }
             }
-            else
-            {
-                s.env = std::min (s.env + s.attackInc, 1.0f);
-            }
-            envelope[i] = s.env;
 
-            if (! s.active)
+            s.rng = rng;
+            s.incSmoothed = incSmoothed;
+            s.pulsePhase = pulsePhase;
+            s.ampJitter = ampJitter;
+            s.pitchJitter = pitchJitter;
+            s.lfoPhase = lfoPhaseNow;
+            s.lfoRateMul = lfoRateMul;
+            s.env = env;
+            s.releaseProgress = releaseProgress;
+
+            // The four-sample passes run over whole groups; the samples past the end are zeros.
+            for (int i = count; i < ((count + 3) & ~3); ++i)
             {
-                count = i + 1; // the last sample of the note
-                break;
+                noiseState[i] = 0;
+                phase[i] = jitter[i] = lfoPhase[i] = progress[i] = envelope[i] = 0.0f;
+                for (auto& b : bubbleOut)
+                    b[i] = 0.0f;
             }
         }
 
-        // The four-sample passes run over whole groups; the samples past the end are zeros.
         const int padded = (count + 3) & ~3;
-        for (int i = count; i < padded; ++i)
-        {
-            pulseArg[i] = pulseGain[i] = lfoPhase[i] = white[i] = depth[i] = envelope[i] = 0.0f;
-            for (auto& b : bubbleOut)
-                b[i] = 0.0f;
-        }
 
-        for (int i = 0; i < padded; i += 4)
         {
-            const Float4 sine = voiceMath::sin (load (pulseArg + i));
-            store (pulse + i, sine * sine * load (pulseGain + i));
-            store (lfo + i, voiceMath::sin (load (lfoPhase + i) * FartVoiceState::twoPi) * 0.5f + 0.5f);
+            const float duty = s.duty;
+
+            for (int i = 0; i < padded; i += 4)
+            {
+                store (white + i, voiceMath::signedDraw (loadUnsigned (noiseState + i)));
+
+                // A closed pulse is 0.
+                const Float4 p = load (phase + i);
+                const auto open = p < duty;
+                const Float4 sine = voiceMath::sin (voiceMath::select (open, p * FartVoiceState::pi / duty, Float4 {}));
+                store (pulse + i, voiceMath::select (open, sine * sine * load (jitter + i), Float4 {}));
+
+                store (lfo + i, voiceMath::sin (load (lfoPhase + i) * FartVoiceState::twoPi) * 0.5f + 0.5f);
+            }
         }
 
         {
@@ -317,15 +371,6 @@ private:
             for (int i = count; i < padded; ++i)
                 body[i] = level[i] = air[i] = sprayed[i] = 0.0f;
 
-            // Gain control keeps the body level steady whatever the filters do to it.
-            for (int i = 0; i < padded; i += 4)
-            {
-                Float4 agc = 0.5f / voiceMath::squareRoot (load (level + i) + 1.0e-9f);
-                agc = voiceMath::select (agc > 5.0f, voiceMath::broadcast<Float4> (5.0f),
-                                         voiceMath::select (agc < 0.3f, voiceMath::broadcast<Float4> (0.3f), agc));
-                store (body + i, load (body + i) * agc);
-            }
-
             onNoise.writeTo (s.noiseLP, s.hissBP, s.airLP, s.sprayBP);
             Svf unused;
             onExcitation.writeTo (s.cheekBP, s.f0BP, s.bodyLP, unused);
@@ -335,51 +380,88 @@ private:
         {
             const auto drive = s.drive, tanhDrive = s.tanhDrive, airBurst = s.airBurst, spray = s.spray;
             const auto velocityGain = s.velocityGain, fatigueGain = s.fatigueGain;
+            const auto flutter = s.flutter, lfoDepth = s.lfoDepth;
 
             for (int i = 0; i < padded; i += 4)
             {
+                // Gain control keeps the body level steady whatever the filters do to it.
+                Float4 agc = 0.5f / voiceMath::squareRoot (load (level + i) + 1.0e-9f);
+                agc = voiceMath::select (agc > 5.0f, voiceMath::broadcast<Float4> (5.0f),
+                                         voiceMath::select (agc < 0.3f, voiceMath::broadcast<Float4> (0.3f), agc));
+                const Float4 y = load (body + i) * agc;
+
+                const Float4 depth = voiceMath::minimum (load (progress + i) * 0.5f * flutter + lfoDepth, 0.95f);
                 const Float4 l = load (lfo + i);
-                const Float4 saturated = voiceMath::tanh ((1.0f - load (depth + i) * l * l) * load (body + i) * drive) / tanhDrive;
+                const Float4 saturated = voiceMath::tanh ((1.0f - depth * l * l) * y * drive) / tanhDrive;
 
                 Float4 out = (saturated + load (air + i) * airBurst) + load (sprayed + i) * load (pulse + i) * spray;
-                out += load (bubbleOut[0] + i);
-                out += load (bubbleOut[1] + i);
-                out += load (bubbleOut[2] + i);
-                out += load (bubbleOut[3] + i);
+                if (bubblesSounding)
+                {
+                    out += load (bubbleOut[0] + i);
+                    out += load (bubbleOut[1] + i);
+                    out += load (bubbleOut[2] + i);
+                    out += load (bubbleOut[3] + i);
+                }
 
-                store (voiced + i, load (envelope + i) * out * velocityGain * fatigueGain);
+                store (output + i, load (envelope + i) * out * velocityGain * fatigueGain);
             }
         }
 
         // DC blocker; its pole stays put whatever the sample rate.
         auto dcX1 = s.dcX1, dcY1 = s.dcY1;
-        const float gainLeft = right != nullptr ? gainL : centreGain;
-
         for (int i = 0; i < count; ++i)
         {
-            const float blocked = voiced[i] - dcX1 + dcY1 * 0.9985f;
-            dcX1 = voiced[i];
-            dcY1 = blocked;
-
-            left[i] += blocked * gainLeft;
-            if (right != nullptr)
-                right[i] += blocked * gainR;
+            const float voiced = output[i];
+            output[i] = voiced - dcX1 + dcY1 * 0.9985f;
+            dcX1 = voiced;
+            dcY1 = output[i];
         }
-
         s.dcX1 = dcX1;
         s.dcY1 = dcY1;
 
+        addPanned (left, right, output, count);
         return count;
     }
 
-    static voiceMath::Float4 load (const float* p) noexcept
+    // Adds the note's samples to the output, panned, or at the centre gain to a single channel.
+    void addPanned (float* left, float* right, const float* samples, int count) const noexcept
     {
-        voiceMath::Float4 v;
+        const float gainLeft = right != nullptr ? gainL : centreGain;
+        int i = 0;
+
+        for (; i + 4 <= count; i += 4)
+        {
+            const Float4 x = load (samples + i);
+            store (left + i, load (left + i) + x * gainLeft);
+            if (right != nullptr)
+                store (right + i, load (right + i) + x * gainR);
+        }
+
+        for (; i < count; ++i)
+        {
+            left[i] += samples[i] * gainLeft;
+            if (right != nullptr)
+                right[i] += samples[i] * gainR;
+        }
+    }
+
+    using Float4 = voiceMath::Float4;
+
+    static Float4 load (const float* p) noexcept
+    {
+        Float4 v;
         std::memcpy (&v, p, sizeof (v));
         return v;
     }
 
-    static void store (float* p, voiceMath::Float4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+    static voiceMath::UInt4 loadUnsigned (const uint32_t* p) noexcept
+    {
+        voiceMath::UInt4 v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    static void store (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
     // Four state-variable filters ticking in step, one per lane.
     struct FilterQuad
