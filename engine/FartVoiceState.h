@@ -86,6 +86,24 @@ template <typename Value>
     return select (((j & 4) != 0) != negative, -r, r);
 }
 
+// sin for x >= 0, without the sign handling: the same result as sin for every such x.
+template <typename Value>
+[[gnu::always_inline]] inline Value sinOfPositive (Value x) noexcept
+{
+    auto j = truncateToInt (x * 1.27323954473516f);
+    j += j & 1;
+    const Value y = toFloat (j);
+    x = ((x - y * 0.78515625f) - y * 2.4187564849853515625e-4f) - y * 3.77489497744594108e-8f;
+
+    const Value z = x * x;
+    const Value s = ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f) * z * x + x;
+    const Value c = ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z
+                  - 0.5f * z + 1.0f;
+
+    const Value r = select ((j & 2) != 0, c, s);
+    return select ((j & 4) != 0, -r, r);
+}
+
 // e^x for 0 <= x <= 88.
 template <typename Value>
 [[gnu::always_inline]] inline Value expOfPositive (Value x) noexcept

@@ -192,11 +192,12 @@ private:
         alignas (16) float phase[maxLength], jitter[maxLength], lfoPhase[maxLength], progress[maxLength];
         alignas (16) float envelope[maxLength], bubbleOut[4][maxLength];
         alignas (16) float white[maxLength], pulse[maxLength], lfo[maxLength];
-        alignas (16) float body[maxLength], level[maxLength], air[maxLength], sprayed[maxLength], output[maxLength];
+        alignas (16) float air[maxLength], sprayed[maxLength], body[maxLength], level[maxLength], output[maxLength];
 
         auto& s = state;
         int count = n;
         bool bubblesSounding = false;
+        const bool releasing = s.releasing;
 
         {
             // The running values live in locals here.
@@ -211,7 +212,6 @@ private:
             const float pitchJitterAmount = s.pitchJitterAmount, lfoInc = s.lfoInc;
             const float releaseMul = s.releaseMul, attackInc = s.attackInc;
             const auto bubbleBelow = s.bubbleBelow;
-            const bool releasing = s.releasing;
 
             for (const auto& bubble : s.bubbles)
                 bubblesSounding = bubblesSounding || bubble.amp >= FartVoiceState::silenceThreshold;
@@ -241,7 +241,8 @@ private:
                     lfoRateMul = drawSigned() * 0.25f + 1.0f;
                 }
                 lfoPhase[i] = lfoPhaseNow;
-                progress[i] = releaseProgress;
+                if (releasing)
+                    progress[i] = releaseProgress;
 
                 // The bubble test draw, compared in the generator's own terms.
                 rng = FartVoiceState::xorshift (rng);
@@ -269,7 +270,7 @@ private:
                         if (bubble.amp < FartVoiceState::silenceThreshold)
                             continue;
 
-                        bubbleOut[b][i] = voiceMath::sin (bubble.phase * FartVoiceState::twoPi) * bubble.amp;
+                        bubbleOut[b][i] = voiceMath::sinOfPositive (bubble.phase * FartVoiceState::twoPi) * bubble.amp;
                         bubble.phase += bubble.inc;
                         if (bubble.phase >= 1.0f)
                             bubble.phase -= 1.0f;
@@ -329,10 +330,10 @@ private:
                 // A closed pulse is 0.
                 const Float4 p = load (phase + i);
                 const auto open = p < duty;
-                const Float4 sine = voiceMath::sin (voiceMath::select (open, p * FartVoiceState::pi / duty, Float4 {}));
+                const Float4 sine = voiceMath::sinOfPositive (voiceMath::select (open, p * FartVoiceState::pi / duty, Float4 {}));
                 store (pulse + i, voiceMath::select (open, sine * sine * load (jitter + i), Float4 {}));
 
-                store (lfo + i, voiceMath::sin (load (lfoPhase + i) * FartVoiceState::twoPi) * 0.5f + 0.5f);
+                store (lfo + i, voiceMath::sinOfPositive (load (lfoPhase + i) * FartVoiceState::twoPi) * 0.5f + 0.5f);
             }
         }
 
@@ -381,6 +382,8 @@ private:
             const auto drive = s.drive, tanhDrive = s.tanhDrive, airBurst = s.airBurst, spray = s.spray;
             const auto velocityGain = s.velocityGain, fatigueGain = s.fatigueGain;
             const auto flutter = s.flutter, lfoDepth = s.lfoDepth;
+            const auto heldProgress = voiceMath::broadcast<Float4> (s.releaseProgress); // before the release
+            auto dcX1 = s.dcX1, dcY1 = s.dcY1;
 
             for (int i = 0; i < padded; i += 4)
             {
@@ -390,7 +393,8 @@ private:
                                          voiceMath::select (agc < 0.3f, voiceMath::broadcast<Float4> (0.3f), agc));
                 const Float4 y = load (body + i) * agc;
 
-                const Float4 depth = voiceMath::minimum (load (progress + i) * 0.5f * flutter + lfoDepth, 0.95f);
+                const Float4 rp = releasing ? load (progress + i) : heldProgress;
+                const Float4 depth = voiceMath::minimum (rp * 0.5f * flutter + lfoDepth, 0.95f);
                 const Float4 l = load (lfo + i);
                 const Float4 saturated = voiceMath::tanh ((1.0f - depth * l * l) * y * drive) / tanhDrive;
 
@@ -403,21 +407,20 @@ private:
                     out += load (bubbleOut[3] + i);
                 }
 
-                store (output + i, load (envelope + i) * out * velocityGain * fatigueGain);
-            }
-        }
+                const Float4 voiced = load (envelope + i) * out * velocityGain * fatigueGain;
 
-        // DC blocker; its pole stays put whatever the sample rate.
-        auto dcX1 = s.dcX1, dcY1 = s.dcY1;
-        for (int i = 0; i < count; ++i)
-        {
-            const float voiced = output[i];
-            output[i] = voiced - dcX1 + dcY1 * 0.9985f;
-            dcX1 = voiced;
-            dcY1 = output[i];
+                // DC blocker; its pole stays put whatever the sample rate.
+                for (int j = 0; j < std::min (4, count - i); ++j)
+                {
+                    output[i + j] = voiced[j] - dcX1 + dcY1 * 0.9985f;
+                    dcX1 = voiced[j];
+                    dcY1 = output[i + j];
+                }
+            }
+
+            s.dcX1 = dcX1;
+            s.dcY1 = dcY1;
         }
-        s.dcX1 = dcX1;
-        s.dcY1 = dcY1;
 
         addPanned (left, right, output, count);
         return count;

@@ -611,3 +611,37 @@ TEST (VoiceNoiseGenerator, DrawsStayInTheirRanges)
     EXPECT_GT (highestSigned, 1.0f - 1.0e-5f);
     EXPECT_NEAR (sum / draws, 0.5, 0.002);
 }
+
+TEST (FartVoiceState, BubbleBoundAgreesWithTheUnitDraw)
+{
+    // The voice starts a bubble when the new generator state is below bubbleBelow; that must be
+    // exactly when bubbleProb > randomUnit() for that state.
+    for (const float wetness : { 0.0f, 0.01f, 0.2f, 0.5f, 1.0f })
+    {
+        for (const float sampleRate : { 8000.0f, 44100.0f, 192000.0f })
+        {
+            auto s = makeState (sampleRate);
+            s.wetness = wetness;
+            s.type = 3;
+            s.updateCoefficients (true);
+
+            const auto bound = s.bubbleBelow;
+            const auto starts = [&s] (uint64_t state) { return s.bubbleProb > FartVoiceState::unitDraw (static_cast<uint32_t> (state)); };
+
+            if (bound > 0)
+                EXPECT_TRUE (starts (bound - 1)) << wetness << " at " << sampleRate;
+            if (bound <= 0xFFFFFFFFu)
+                EXPECT_FALSE (starts (bound)) << wetness << " at " << sampleRate;
+
+            FartVoiceState generator;
+            generator.rng = FartVoiceState::seedForNote (70, 9);
+            for (int i = 0; i < 100000; ++i)
+            {
+                const auto state = generator.nextRandom();
+                ASSERT_EQ (state < bound, starts (state)) << wetness << " at " << sampleRate;
+            }
+
+            EXPECT_EQ (bound == 0, wetness == 0.0f);
+        }
+    }
+}
