@@ -61,7 +61,8 @@ start_xvfb() {
         sleep 0.1
     done
     [ -s "$display_file" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n 1 "$display_file")"
+    DISPLAY=":$(head -n 1 "$display_file")"
+    export DISPLAY
 }
 
 check_host() {
@@ -103,9 +104,12 @@ check_standalone() {
 
     # Let the editor paint, then photograph the window from the screen.
     sleep 3
-    local x y width height
-    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-    x=$X y=$Y width=$WIDTH height=$HEIGHT
+    local x y width height geometry
+    geometry=$(xdotool getwindowgeometry --shell "$window")
+    x=$(sed -n 's/^X=//p' <<<"$geometry")
+    y=$(sed -n 's/^Y=//p' <<<"$geometry")
+    width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+    height=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
     echo "Window \"Puffotron\": ${width}x${height} at $x,$y"
     [ "$width" -ge "$editor_width" ] && [ "$height" -ge "$editor_height" ] \
         || fail "the window (${width}x${height}) is smaller than the editor (${editor_width}x${editor_height})"
@@ -163,7 +167,7 @@ check_dependencies() {
         local dlls
         dlls=$(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^[[:space:]]*DLL Name: //p')
         [ -n "$dlls" ] || fail "no imports found in $binary"
-        echo "$(basename "$binary") imports: $(echo $dlls)"
+        echo "$(basename "$binary") imports: ${dlls//$'\n'/ }"
         for dll in $dlls; do
             is_allowed_dll "$dll" || { echo "  not a Windows system DLL: $dll" >&2; bad=1; }
         done
@@ -178,7 +182,7 @@ check_dependencies() {
     for entry in GetPluginFactory InitDll ExitDll; do
         grep -qx "$entry" <<<"$exports" || fail "the VST3 does not export $entry"
     done
-    echo "Puffotron.vst3 exports: $(echo $exports)"
+    echo "Puffotron.vst3 exports: ${exports//$'\n'/ }"
     echo "PASS: dependencies and exports"
 }
 
