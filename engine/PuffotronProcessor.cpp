@@ -167,7 +167,8 @@ private:
             const int n = std::min (numSamples - done, s.updateCounter);
             s.updateCounter -= n - 1;
 
-            const int written = renderStretch (left + done, right != nullptr ? right + done : nullptr, n);
+            float* const r = right != nullptr ? right + done : nullptr;
+            const int written = withAvx ? renderStretchAvx (left + done, r, n) : renderStretchBaseline (left + done, r, n);
             if (written < n || ! s.active)
                 return true;
 
@@ -183,7 +184,7 @@ private:
     // filters sample by sample, then gain control, saturation and mix four samples at a time, then
     // the DC blocker. Every sample gets exactly the arithmetic of a sample-by-sample loop; the
     // passes let the processor work on several samples at once. Returns the samples written.
-    int renderStretch (float* left, float* right, int n) noexcept
+    [[gnu::always_inline]] inline int renderStretch (float* left, float* right, int n) noexcept
     {
         using voiceMath::Float4;
         constexpr int maxLength = FartVoiceState::samplesPerUpdate;
@@ -426,6 +427,16 @@ private:
         return count;
     }
 
+    // The same stretch compiled twice: for any x86-64 processor, and with the AVX2 instruction
+    // encodings for processors that have them (no fused multiply-add, so the arithmetic and the
+    // samples are the same).
+    int renderStretchBaseline (float* left, float* right, int n) noexcept { return renderStretch (left, right, n); }
+
+    [[gnu::target ("avx2")]] int renderStretchAvx (float* left, float* right, int n) noexcept
+    {
+        return renderStretch (left, right, n);
+    }
+
     // Adds the note's samples to the output, panned, or at the centre gain to a single channel.
     void addPanned (float* left, float* right, const float* samples, int count) const noexcept
     {
@@ -529,6 +540,7 @@ private:
     }
 
     SharedParams* shared;
+    const bool withAvx = __builtin_cpu_supports ("avx2") != 0;
     FartVoiceState state;
     int32_t noteCounter = 0;
     float gainL = centreGain;
