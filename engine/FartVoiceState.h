@@ -11,30 +11,46 @@
 // the last place. Each is written once for a plain float and for four lanes at a time (Float4):
 // both forms do exactly the same operations per lane, so a sample comes out bit for bit the same
 // whichever form computed it.
+// The eight-lane helpers are always inlined, so no eight-lane value ever crosses a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace voiceMath
 {
 using Float4 = float __attribute__ ((vector_size (16)));
 using Int4 = int32_t __attribute__ ((vector_size (16)));
 using UInt4 = uint32_t __attribute__ ((vector_size (16)));
+using Float8 = float __attribute__ ((vector_size (32)));
+using Int8 = int32_t __attribute__ ((vector_size (32)));
+using UInt8 = uint32_t __attribute__ ((vector_size (32)));
 
-// The condition of the four-lane form is a comparison result: all bits set or none per lane.
-inline float select (bool condition, float a, float b) noexcept { return condition ? a : b; }
-inline Float4 select (Int4 condition, Float4 a, Float4 b) noexcept
+#define VOICE_MATH_INLINE [[gnu::always_inline]] inline
+
+// The condition of the vector forms is a comparison result: all bits set or none per lane.
+VOICE_MATH_INLINE float select (bool condition, float a, float b) noexcept { return condition ? a : b; }
+VOICE_MATH_INLINE Float4 select (Int4 condition, Float4 a, Float4 b) noexcept
 {
     return (Float4) ((condition & (Int4) a) | (~condition & (Int4) b));
 }
+VOICE_MATH_INLINE Float8 select (Int8 condition, Float8 a, Float8 b) noexcept
+{
+    return (Float8) ((condition & (Int8) a) | (~condition & (Int8) b));
+}
 
-inline int truncateToInt (float x) noexcept { return static_cast<int> (x); }
-inline Int4 truncateToInt (Float4 x) noexcept { return __builtin_convertvector (x, Int4); }
+VOICE_MATH_INLINE int truncateToInt (float x) noexcept { return static_cast<int> (x); }
+VOICE_MATH_INLINE Int4 truncateToInt (Float4 x) noexcept { return __builtin_convertvector (x, Int4); }
+VOICE_MATH_INLINE Int8 truncateToInt (Float8 x) noexcept { return __builtin_convertvector (x, Int8); }
 
-inline float toFloat (int x) noexcept { return static_cast<float> (x); }
-inline Float4 toFloat (Int4 x) noexcept { return __builtin_convertvector (x, Float4); }
+VOICE_MATH_INLINE float toFloat (int x) noexcept { return static_cast<float> (x); }
+VOICE_MATH_INLINE Float4 toFloat (Int4 x) noexcept { return __builtin_convertvector (x, Float4); }
+VOICE_MATH_INLINE Float8 toFloat (Int8 x) noexcept { return __builtin_convertvector (x, Float8); }
 
-inline float magnitude (float x) noexcept { return std::abs (x); }
-inline Float4 magnitude (Float4 x) noexcept { return (Float4) ((Int4) x & 0x7fffffff); }
+VOICE_MATH_INLINE float magnitude (float x) noexcept { return std::abs (x); }
+VOICE_MATH_INLINE Float4 magnitude (Float4 x) noexcept { return (Float4) ((Int4) x & 0x7fffffff); }
+VOICE_MATH_INLINE Float8 magnitude (Float8 x) noexcept { return (Float8) ((Int8) x & 0x7fffffff); }
 
 // 2^n for -126 <= n <= 127, built from its exponent bits.
-inline float powerOfTwo (int n) noexcept
+VOICE_MATH_INLINE float powerOfTwo (int n) noexcept
 {
     const auto bits = static_cast<uint32_t> (n + 127) << 23;
     float result;
@@ -42,31 +58,51 @@ inline float powerOfTwo (int n) noexcept
     return result;
 }
 
-inline Float4 powerOfTwo (Int4 n) noexcept { return (Float4) ((n + 127) << 23); }
+VOICE_MATH_INLINE Float4 powerOfTwo (Int4 n) noexcept { return (Float4) ((n + 127) << 23); }
+VOICE_MATH_INLINE Float8 powerOfTwo (Int8 n) noexcept { return (Float8) ((n + 127) << 23); }
 
-inline float squareRoot (float x) noexcept { return std::sqrt (x); }
-inline Float4 squareRoot (Float4 x) noexcept { return __builtin_ia32_sqrtps (x); }
+VOICE_MATH_INLINE float squareRoot (float x) noexcept { return std::sqrt (x); }
+VOICE_MATH_INLINE Float4 squareRoot (Float4 x) noexcept { return __builtin_ia32_sqrtps (x); }
+VOICE_MATH_INLINE Float8 squareRoot (Float8 x) noexcept
+{
+    Float4 half[2];
+    std::memcpy (half, &x, sizeof (x));
+    half[0] = squareRoot (half[0]);
+    half[1] = squareRoot (half[1]);
+    std::memcpy (&x, half, sizeof (x));
+    return x;
+}
 
 template <typename Value>
-Value broadcast (float x) noexcept
+VOICE_MATH_INLINE Value broadcast (float x) noexcept
 {
     return Value {} + x;
 }
 
 // std::min (x, limit) lane by lane.
-inline Float4 minimum (Float4 x, float limit) noexcept { return select (limit < x, broadcast<Float4> (limit), x); }
+template <typename Vector>
+VOICE_MATH_INLINE Vector minimum (Vector x, float limit) noexcept
+{
+    return select (limit < x, broadcast<Vector> (limit), x);
+}
 
-// The noise generator's draw over -1..1 for four generator states. The state is converted to the
-// nearest float in two exact halves and one rounding, as the one-lane conversion does.
-inline Float4 signedDraw (UInt4 x) noexcept
+// The noise generator's draw over -1..1 for several generator states. The state is converted to
+// the nearest float in two exact halves and one rounding, as the one-lane conversion does.
+VOICE_MATH_INLINE Float4 signedDraw (UInt4 x) noexcept
 {
     const Float4 nearest = toFloat ((Int4) (x >> 16)) * 65536.0f + toFloat ((Int4) (x & 0xffffu));
     return nearest * 0x1p-31f - 1.0f;
 }
 
+VOICE_MATH_INLINE Float8 signedDraw (UInt8 x) noexcept
+{
+    const Float8 nearest = toFloat ((Int8) (x >> 16)) * 65536.0f + toFloat ((Int8) (x & 0xffffu));
+    return nearest * 0x1p-31f - 1.0f;
+}
+
 // For |x| up to a few thousand; the voices ask for 0..6 pi.
 template <typename Value>
-[[gnu::always_inline]] inline Value sin (Value x) noexcept
+VOICE_MATH_INLINE Value sin (Value x) noexcept
 {
     const auto negative = x < 0.0f;
     x = magnitude (x);
@@ -88,7 +124,7 @@ template <typename Value>
 
 // sin for x >= 0, without the sign handling: the same result as sin for every such x.
 template <typename Value>
-[[gnu::always_inline]] inline Value sinOfPositive (Value x) noexcept
+VOICE_MATH_INLINE Value sinOfPositive (Value x) noexcept
 {
     auto j = truncateToInt (x * 1.27323954473516f);
     j += j & 1;
@@ -106,7 +142,7 @@ template <typename Value>
 
 // e^x for 0 <= x <= 88.
 template <typename Value>
-[[gnu::always_inline]] inline Value expOfPositive (Value x) noexcept
+VOICE_MATH_INLINE Value expOfPositive (Value x) noexcept
 {
     const auto n = truncateToInt (x * 1.44269504088896341f + 0.5f);
     const Value fx = toFloat (n);
@@ -119,7 +155,7 @@ template <typename Value>
 }
 
 template <typename Value>
-[[gnu::always_inline]] inline Value tanh (Value x) noexcept
+VOICE_MATH_INLINE Value tanh (Value x) noexcept
 {
     const Value a = magnitude (x);
 
@@ -134,7 +170,10 @@ template <typename Value>
 
     return select (a >= 0.625f, large, small);
 }
+#undef VOICE_MATH_INLINE
 } // namespace voiceMath
+
+#pragma GCC diagnostic pop
 
 // State-variable filter in topology-preserving form: one tick gives a low-pass and a band-pass
 // output; the band-pass has unity gain at its centre.

@@ -25,6 +25,10 @@ float pitchWheelToSemitones (int value) noexcept
     return (static_cast<float> (value) - 8192.0f) * (1.0f / 8192.0f) * 2.0f;
 }
 
+// The voice's eight-lane helpers are always inlined, so no eight-lane value crosses a call; GCC
+// still notes the AVX calling convention when it compiles the voice at the end of the file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // One note at a time: a jittered pulse and pulse-gated noise through a body of resonant filters,
 // gain control, flutter and saturation, with air, spray and bubbles on top, then envelope, DC
 // blocker and a note-dependent pan.
@@ -187,6 +191,7 @@ private:
     [[gnu::always_inline]] inline int renderStretch (float* left, float* right, int n) noexcept
     {
         using voiceMath::Float4;
+        using Wide = voiceMath::Float8;
         constexpr int maxLength = FartVoiceState::samplesPerUpdate;
 
         alignas (16) uint32_t noiseState[maxLength];
@@ -195,6 +200,7 @@ private:
         alignas (16) float white[maxLength], pulse[maxLength], lfo[maxLength];
         alignas (16) float air[maxLength], sprayed[maxLength], body[maxLength], level[maxLength], output[maxLength];
 
+        n = std::min (n, maxLength); // never more: the caller stops at the next update
         auto& s = state;
         int count = n;
         bool bubblesSounding = false;
@@ -310,7 +316,7 @@ private:
             s.releaseProgress = releaseProgress;
 
             // The four-sample passes run over whole groups; the samples past the end are zeros.
-            for (int i = count; i < ((count + 3) & ~3); ++i)
+            for (int i = count; i < ((count + 7) & ~7); ++i)
             {
                 noiseState[i] = 0;
                 phase[i] = jitter[i] = lfoPhase[i] = progress[i] = envelope[i] = 0.0f;
@@ -319,22 +325,22 @@ private:
             }
         }
 
-        const int padded = (count + 3) & ~3;
+        const int padded = (count + 7) & ~7;
 
         {
             const float duty = s.duty;
 
-            for (int i = 0; i < padded; i += 4)
+            for (int i = 0; i < padded; i += 8)
             {
-                store (white + i, voiceMath::signedDraw (loadUnsigned (noiseState + i)));
+                store (white + i, voiceMath::signedDraw (loadUnsignedWide (noiseState + i)));
 
                 // A closed pulse is 0.
-                const Float4 p = load (phase + i);
+                const Wide p = loadWide (phase + i);
                 const auto open = p < duty;
-                const Float4 sine = voiceMath::sinOfPositive (voiceMath::select (open, p * FartVoiceState::pi / duty, Float4 {}));
-                store (pulse + i, voiceMath::select (open, sine * sine * load (jitter + i), Float4 {}));
+                const Wide sine = voiceMath::sinOfPositive (voiceMath::select (open, p * FartVoiceState::pi / duty, Wide {}));
+                store (pulse + i, voiceMath::select (open, sine * sine * loadWide (jitter + i), Wide {}));
 
-                store (lfo + i, voiceMath::sinOfPositive (load (lfoPhase + i) * FartVoiceState::twoPi) * 0.5f + 0.5f);
+                store (lfo + i, voiceMath::sinOfPositive (loadWide (lfoPhase + i) * FartVoiceState::twoPi) * 0.5f + 0.5f);
             }
         }
 
@@ -383,35 +389,35 @@ private:
             const auto drive = s.drive, tanhDrive = s.tanhDrive, airBurst = s.airBurst, spray = s.spray;
             const auto velocityGain = s.velocityGain, fatigueGain = s.fatigueGain;
             const auto flutter = s.flutter, lfoDepth = s.lfoDepth;
-            const auto heldProgress = voiceMath::broadcast<Float4> (s.releaseProgress); // before the release
+            const auto heldProgress = voiceMath::broadcast<Wide> (s.releaseProgress); // before the release
             auto dcX1 = s.dcX1, dcY1 = s.dcY1;
 
-            for (int i = 0; i < padded; i += 4)
+            for (int i = 0; i < padded; i += 8)
             {
                 // Gain control keeps the body level steady whatever the filters do to it.
-                Float4 agc = 0.5f / voiceMath::squareRoot (load (level + i) + 1.0e-9f);
-                agc = voiceMath::select (agc > 5.0f, voiceMath::broadcast<Float4> (5.0f),
-                                         voiceMath::select (agc < 0.3f, voiceMath::broadcast<Float4> (0.3f), agc));
-                const Float4 y = load (body + i) * agc;
+                Wide agc = 0.5f / voiceMath::squareRoot (loadWide (level + i) + 1.0e-9f);
+                agc = voiceMath::select (agc > 5.0f, voiceMath::broadcast<Wide> (5.0f),
+                                         voiceMath::select (agc < 0.3f, voiceMath::broadcast<Wide> (0.3f), agc));
+                const Wide y = loadWide (body + i) * agc;
 
-                const Float4 rp = releasing ? load (progress + i) : heldProgress;
-                const Float4 depth = voiceMath::minimum (rp * 0.5f * flutter + lfoDepth, 0.95f);
-                const Float4 l = load (lfo + i);
-                const Float4 saturated = voiceMath::tanh ((1.0f - depth * l * l) * y * drive) / tanhDrive;
+                const Wide rp = releasing ? loadWide (progress + i) : heldProgress;
+                const Wide depth = voiceMath::minimum (rp * 0.5f * flutter + lfoDepth, 0.95f);
+                const Wide l = loadWide (lfo + i);
+                const Wide saturated = voiceMath::tanh ((1.0f - depth * l * l) * y * drive) / tanhDrive;
 
-                Float4 out = (saturated + load (air + i) * airBurst) + load (sprayed + i) * load (pulse + i) * spray;
+                Wide out = (saturated + loadWide (air + i) * airBurst) + loadWide (sprayed + i) * loadWide (pulse + i) * spray;
                 if (bubblesSounding)
                 {
-                    out += load (bubbleOut[0] + i);
-                    out += load (bubbleOut[1] + i);
-                    out += load (bubbleOut[2] + i);
-                    out += load (bubbleOut[3] + i);
+                    out += loadWide (bubbleOut[0] + i);
+                    out += loadWide (bubbleOut[1] + i);
+                    out += loadWide (bubbleOut[2] + i);
+                    out += loadWide (bubbleOut[3] + i);
                 }
 
-                const Float4 voiced = load (envelope + i) * out * velocityGain * fatigueGain;
+                const Wide voiced = loadWide (envelope + i) * out * velocityGain * fatigueGain;
 
                 // DC blocker; its pole stays put whatever the sample rate.
-                for (int j = 0; j < std::min (4, count - i); ++j)
+                for (int j = 0; j < std::min (8, count - i); ++j)
                 {
                     output[i + j] = voiced[j] - dcX1 + dcY1 * 0.9985f;
                     dcX1 = voiced[j];
@@ -476,6 +482,22 @@ private:
     }
 
     static void store (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    [[gnu::always_inline]] static voiceMath::Float8 loadWide (const float* p) noexcept
+    {
+        voiceMath::Float8 v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    [[gnu::always_inline]] static voiceMath::UInt8 loadUnsignedWide (const uint32_t* p) noexcept
+    {
+        voiceMath::UInt8 v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    [[gnu::always_inline]] static void store (float* p, voiceMath::Float8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
     // Four state-variable filters ticking in step, one per lane.
     struct FilterQuad

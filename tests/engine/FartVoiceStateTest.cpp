@@ -629,9 +629,14 @@ TEST (FartVoiceState, BubbleBoundAgreesWithTheUnitDraw)
             const auto starts = [&s] (uint64_t state) { return s.bubbleProb > FartVoiceState::unitDraw (static_cast<uint32_t> (state)); };
 
             if (bound > 0)
+            {
                 EXPECT_TRUE (starts (bound - 1)) << wetness << " at " << sampleRate;
+            }
+
             if (bound <= 0xFFFFFFFFu)
+            {
                 EXPECT_FALSE (starts (bound)) << wetness << " at " << sampleRate;
+            }
 
             FartVoiceState generator;
             generator.rng = FartVoiceState::seedForNote (70, 9);
