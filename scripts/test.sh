@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 
 build_dir=${PUFFOTRON_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUFFOTRON_BUILD_TESTS=ON
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUFFOTRON_BUILD_TESTS=ON -DPUFFOTRON_WINDOWS_TESTS=ON
 cmake --build "$build_dir"
 
 # The editor tests and the standalone checks need an X display; Xvfb provides one.
