@@ -47,7 +47,10 @@ public:
         noteCounter = static_cast<int32_t> (static_cast<uint32_t> (noteCounter) + 1u);
 
         auto& s = state;
-        s.sampleRate = static_cast<float> (getSampleRate());
+        // Before the first prepareToPlay the rate is 0: keep the state's own rate rather than
+        // filling the filters with infinities.
+        if (getSampleRate() > 0.0)
+            s.sampleRate = static_cast<float> (getSampleRate());
         s.bend = pitchWheelToSemitones (currentPitchWheelPosition);
         s.modWheel = shared->modWheel;
         s.note = midiNoteNumber;
@@ -138,6 +141,10 @@ public:
 
         static_cast<VoiceParameters&> (state) = *shared;
         state.modWheel = shared->modWheel;
+
+        // A buffer without channels has nowhere to put the note.
+        if (outputBuffer.getNumChannels() == 0)
+            return;
 
         float* const left = outputBuffer.getWritePointer (0);
         float* const right = outputBuffer.getNumChannels() > 1 ? outputBuffer.getWritePointer (1) : nullptr;

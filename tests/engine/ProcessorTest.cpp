@@ -391,3 +391,38 @@ TEST (Processor, BlocksLargerThanPreparedAreRenderedWhole)
             }
     }
 }
+
+TEST (Processor, SoundingNotesWithAFreshBufferWithoutChannels)
+{
+    PuffotronProcessor processor;
+    processor.prepareToPlay (44100.0, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+
+    juce::AudioBuffer<float> none (0, 256);
+    processor.processBlock (none, midi);
+    processor.processBlock (none, midi);
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_FALSE (Access::gainSmoother (processor).isSmoothing());
+
+    // The note goes on sounding once channels are back.
+    juce::AudioBuffer<float> stereo (2, 256);
+    processor.processBlock (stereo, midi);
+    EXPECT_GT (stereo.getMagnitude (0, 256), 0.0f);
+}
+
+TEST (Processor, NotesBeforePreparationStayFinite)
+{
+    PuffotronProcessor processor;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int block = 0; block < 4; ++block)
+    {
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block << " sample " << i;
+    }
+}
