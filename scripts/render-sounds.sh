@@ -7,6 +7,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build-sounds"}
 out=${2:-"$build/sounds"}
 
+bash "$here/scripts/setup-debian.sh" sox
+
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUFFOTRON_BUILD_BENCH=ON >/dev/null
 ninja -C "$build" PuffotronRender >/dev/null
 
