@@ -52,7 +52,7 @@ float Svf::prewarp (float frequency, float sampleRate) noexcept
 {
     const float highest = 0.45f * sampleRate;
     const float f = frequency > highest ? highest : (frequency < 10.0f ? 10.0f : frequency);
-    return std::tan (FartVoiceState::pi * f / sampleRate);
+    return voiceMath::tan (FartVoiceState::pi * f / sampleRate);
 }
 
 void Svf::setCoefficients (float g, float q) noexcept

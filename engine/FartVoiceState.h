@@ -140,6 +140,29 @@ VOICE_MATH_INLINE Value sinOfPositive (Value x) noexcept
     return select ((j & 4) != 0, -r, r);
 }
 
+// For |x| up to a few thousand, away from the poles; the filters ask for 0..0.45 pi. Cheaper
+// than the library's tan at the control rate, where every update sets up two filters.
+template <typename Value>
+VOICE_MATH_INLINE Value tan (Value x) noexcept
+{
+    const auto negative = x < 0.0f;
+    x = magnitude (x);
+
+    // Nearest even multiple of pi/4, subtracted in three parts as for sin.
+    auto j = truncateToInt (x * 1.27323954473516f);
+    j += j & 1;
+    const Value y = toFloat (j);
+    x = ((x - y * 0.78515625f) - y * 2.4187564849853515625e-4f) - y * 3.77489497744594108e-8f;
+
+    const Value z = x * x;
+    const Value t = (((((9.38540185543e-3f * z + 3.11992232697e-3f) * z + 2.44301354525e-2f) * z
+                       + 5.34112807005e-2f) * z + 1.33387994085e-1f) * z + 3.33331568548e-1f) * z * x + x;
+
+    // Past an odd multiple of pi/4: tan (x) = -1 / tan (x - pi/2).
+    const Value r = select ((j & 2) != 0, -1.0f / t, t);
+    return select (negative, -r, r);
+}
+
 // e^x for 0 <= x <= 88.
 template <typename Value>
 VOICE_MATH_INLINE Value expOfPositive (Value x) noexcept

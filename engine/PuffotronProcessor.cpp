@@ -790,12 +790,33 @@ void PuffotronProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     auto* const* channels = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    // One smoothed gain per sample index, shared by all channels, then the soft clip eight
+    // samples at a time.
+    using Wide = voiceMath::Float8;
+    constexpr int width = 8;
+    int i = 0;
+
+    for (; i + width <= numSamples; i += width)
+    {
+        Wide gains;
+        for (int j = 0; j < width; ++j)
+            gains[j] = gainSmoother.getNextValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            Wide x;
+            std::memcpy (&x, channels[ch] + i, sizeof (x));
+            x = voiceMath::tanh (gains * x);
+            std::memcpy (channels[ch] + i, &x, sizeof (x));
+        }
+    }
+
+    for (; i < numSamples; ++i)
     {
         const auto gain = gainSmoother.getNextValue();
 
         for (int ch = 0; ch < numChannels; ++ch)
-            channels[ch][i] = std::tanh (gain * channels[ch][i]);
+            channels[ch][i] = voiceMath::tanh (gain * channels[ch][i]);
     }
 
     midi.clear();

@@ -58,6 +58,23 @@ TEST (VoiceMaths, TanhIsAccurateAndSaturatesAtOne)
     EXPECT_TRUE (std::isnan (voiceMath::tanh (std::numeric_limits<float>::quiet_NaN())));
 }
 
+TEST (VoiceMaths, TanIsAccurateOverEveryFilterSetting)
+{
+    double worst = 0.0;
+
+    // The filters' pre-warp arguments run from pi * 10 Hz / fs up to 0.45 pi; a margin either
+    // side and the odd symmetry.
+    for (float x = 1.0e-6f; x <= 1.5f; x *= 1.00001f)
+    {
+        worst = std::max (worst, ulpError (voiceMath::tan (x), std::tan (static_cast<double> (x))));
+        worst = std::max (worst, ulpError (voiceMath::tan (-x), std::tan (-static_cast<double> (x))));
+    }
+
+    EXPECT_LT (worst, 2.5);
+    EXPECT_EQ (voiceMath::tan (0.0f), 0.0f);
+    EXPECT_NEAR (voiceMath::tan (0.7853982f), 1.0f, 1.2e-7f);
+}
+
 TEST (VoiceMaths, FourLanesGiveTheSameBitsAsOne)
 {
     float lanes[4] = {};
