@@ -203,7 +203,7 @@ private:
 
         alignas (16) uint32_t noiseState[maxLength];
         alignas (16) float phase[maxLength], jitter[maxLength], lfoPhase[maxLength], progress[maxLength];
-        alignas (16) float envelope[maxLength], bubbleOut[4][maxLength];
+        alignas (16) float envelope[maxLength], bubblePhase[4][maxLength], bubbleAmp[4][maxLength];
         alignas (16) float white[maxLength], pulse[maxLength], lfo[maxLength];
         alignas (16) float air[maxLength], sprayed[maxLength], body[maxLength], level[maxLength], output[maxLength];
 
@@ -268,23 +268,31 @@ private:
 
                     if (! bubblesSounding)
                     {
-                        for (auto& b : bubbleOut)
-                            std::fill (b, b + i, 0.0f);
+                        for (int b = 0; b < 4; ++b)
+                        {
+                            std::fill (bubblePhase[b], bubblePhase[b] + i, 0.0f);
+                            std::fill (bubbleAmp[b], bubbleAmp[b] + i, 0.0f);
+                        }
                         bubblesSounding = true;
                     }
                 }
 
+                // The bubbles' sines wait for the eight-sample pass; here only their phase and
+                // amplitude at this sample.
                 if (bubblesSounding)
                 {
                     for (int b = 0; b < 4; ++b)
                     {
                         auto& bubble = s.bubbles[b];
-                        bubbleOut[b][i] = 0.0f; // a free slot adds nothing
+                        const bool sounding = bubble.amp >= FartVoiceState::silenceThreshold;
 
-                        if (bubble.amp < FartVoiceState::silenceThreshold)
+                        // A free slot adds sin (0) * 0, which is +0 as the skipped slot's 0.
+                        bubblePhase[b][i] = sounding ? bubble.phase : 0.0f;
+                        bubbleAmp[b][i] = sounding ? bubble.amp : 0.0f;
+
+                        if (! sounding)
                             continue;
 
-                        bubbleOut[b][i] = voiceMath::sinOfPositive (bubble.phase * FartVoiceState::twoPi) * bubble.amp;
                         bubble.phase += bubble.inc;
                         if (bubble.phase >= 1.0f)
                             bubble.phase -= 1.0f;
@@ -327,8 +335,8 @@ private:
             {
                 noiseState[i] = 0;
                 phase[i] = jitter[i] = lfoPhase[i] = progress[i] = envelope[i] = 0.0f;
-                for (auto& b : bubbleOut)
-                    b[i] = 0.0f;
+                for (int b = 0; b < 4; ++b)
+                    bubblePhase[b][i] = bubbleAmp[b][i] = 0.0f;
             }
         }
 
@@ -414,12 +422,9 @@ private:
 
                 Wide out = (saturated + loadWide (air + i) * airBurst) + loadWide (sprayed + i) * loadWide (pulse + i) * spray;
                 if (bubblesSounding)
-                {
-                    out += loadWide (bubbleOut[0] + i);
-                    out += loadWide (bubbleOut[1] + i);
-                    out += loadWide (bubbleOut[2] + i);
-                    out += loadWide (bubbleOut[3] + i);
-                }
+                    for (int b = 0; b < 4; ++b)
+                        out += voiceMath::sinOfPositive (loadWide (bubblePhase[b] + i) * FartVoiceState::twoPi)
+                             * loadWide (bubbleAmp[b] + i);
 
                 const Wide voiced = loadWide (envelope + i) * out * velocityGain * fatigueGain;
 
