@@ -55,6 +55,17 @@ float Svf::prewarp (float frequency, float sampleRate) noexcept
     return voiceMath::tan (FartVoiceState::pi * f / sampleRate);
 }
 
+std::pair<float, float> Svf::prewarp (float frequency, float otherFrequency, float sampleRate) noexcept
+{
+    using voiceMath::Float4;
+    const Float4 f { frequency, otherFrequency, frequency, otherFrequency };
+    const Float4 highest = voiceMath::broadcast<Float4> (0.45f * sampleRate);
+    const Float4 limited = voiceMath::select (f > highest, highest,
+                                              voiceMath::select (f < 10.0f, voiceMath::broadcast<Float4> (10.0f), f));
+    const Float4 g = voiceMath::tan (FartVoiceState::pi * limited / sampleRate);
+    return { g[0], g[1] };
+}
+
 void Svf::setCoefficients (float g, float q) noexcept
 {
     k = 1.0f / q;
@@ -92,6 +103,13 @@ uint64_t firstStateWithoutBubble (float probability) noexcept
     }
 
     return low;
+}
+
+// e^x for x <= 0. Far below the smallest float e^x rounds to 0: a note's attack transients
+// need no library call once they have died away.
+float decayed (float x) noexcept
+{
+    return x < -104.0f ? 0.0f : std::exp (x);
 }
 
 bool changed (float value, float& last) noexcept
@@ -151,7 +169,7 @@ void FartVoiceState::updateCoefficients (bool skipTime) noexcept
 
     // Attack dip recovering over 50 ms, wobble, mod-wheel vibrato and the sag drop of the release.
     const float pitch = static_cast<float> (note) + bend
-                      - (3.0f * pressure + 0.5f) * (0.5f * velocity + 0.5f) * std::exp (-t / 0.05f)
+                      - (3.0f * pressure + 0.5f) * (0.5f * velocity + 0.5f) * decayed (-t / 0.05f)
                       + 0.12f * flutter * wobble
                       + (modWheel != 0.0f ? 0.9f * modWheel * std::sin (twoPi * vibPhase) : 0.0f)
                       - 14.0f * sag * p * std::sqrt (p);
@@ -176,13 +194,14 @@ void FartVoiceState::updateCoefficients (bool skipTime) noexcept
         sprayCentre = 1500.0f / std::sqrt (cheekFactor);
     }
 
-    bodyLP.setFrequency (std::max (2.5f * f0,
-                                   (650.0f + 1900.0f * tension) / cheekFactor * preset.formantScale
-                                       * (0.6f + 0.8f * effectivePressure)),
-                         0.6f + 2.2f * tension,
-                         fs);
+    // Both cut-offs move at every update: one tangent evaluation serves the two.
+    const auto [bodyWarped, f0Warped] = Svf::prewarp (std::max (2.5f * f0,
+                                                                (650.0f + 1900.0f * tension) / cheekFactor * preset.formantScale
+                                                                    * (0.6f + 0.8f * effectivePressure)),
+                                                      f0,
+                                                      fs);
+    bodyLP.setCoefficients (bodyWarped, 0.6f + 2.2f * tension);
 
-    const float f0Warped = Svf::prewarp (f0, fs);
     f0BP.setCoefficients (f0Warped, 1.5f);
     f0Band = 0.3f + 0.8f * (1.0f - registerFactor);
 
@@ -215,7 +234,7 @@ void FartVoiceState::updateCoefficients (bool skipTime) noexcept
     }
 
     setFrequencyIfChanged (airLP, airSetting, 3000.0f, 0.7f, fs);
-    airBurst = 0.5f * pressure * velocity * std::exp (-t / 0.035f);
+    airBurst = 0.5f * pressure * velocity * decayed (-t / 0.035f);
 
     attackInc = 1.0f / ((0.03f - 0.026f * pressure) * fs);
 

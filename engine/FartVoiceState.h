@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 // Single-precision sine and hyperbolic tangent for the voices, accurate to a couple of units in
 // the last place. Each is written once for a plain float and for four lanes at a time (Float4):
@@ -217,6 +218,8 @@ struct Svf
     // The two halves of setFrequency: the pre-warped gain g = tan (pi f / fs) of the limited
     // cut-off, and the coefficients from g and q. Filters at the same frequency share one g.
     static float prewarp (float frequency, float sampleRate) noexcept;
+    // prewarp for two frequencies at once, the same values.
+    static std::pair<float, float> prewarp (float frequency, float otherFrequency, float sampleRate) noexcept;
     void setCoefficients (float g, float q) noexcept;
 
     void tick (float x) noexcept

@@ -205,6 +205,7 @@ private:
         alignas (16) float phase[maxLength], jitter[maxLength], lfoPhase[maxLength], progress[maxLength];
         alignas (16) float envelope[maxLength], bubblePhase[4][maxLength], bubbleAmp[4][maxLength];
         alignas (16) float white[maxLength], pulse[maxLength], lfo[maxLength];
+        alignas (16) float excitation[maxLength], hiss[maxLength];
         alignas (16) float air[maxLength], sprayed[maxLength], body[maxLength], level[maxLength], output[maxLength];
 
         n = std::min (n, maxLength); // never more: the caller stops at the next update
@@ -369,26 +370,56 @@ private:
             const auto noise = s.noise, tonal = s.tonal, f0Band = s.f0Band, cheekBand = s.cheekBand;
             const auto pitchedHiss = s.pitchedHiss, agcCoeff = s.agcCoeff;
 
-            for (int i = 0; i < count; ++i)
+            // Sample i's noise filter outputs: its excitation and what the mix needs later.
+            const auto takeNoise = [&] (int i, Float4 low, Float4 bands)
             {
+                air[i] = low[2];
+                sprayed[i] = bands[3];
+                hiss[i] = bands[1];
                 const float p = pulse[i];
+                excitation[i] = (p + 0.25f) * low[0] * noise + p * tonal;
+            };
 
-                onNoise.tick (white[i]);
-                const float excitation = (p + 0.25f) * onNoise.low[0] * noise + p * tonal;
-                onExcitation.tick (excitation);
-
-                const Float4 noiseBands = onNoise.k * onNoise.band;
-                const Float4 bands = onExcitation.k * onExcitation.band;
-
-                const float y = ((f0Band * bands[1] + onExcitation.low[2]) + cheekBand * bands[0])
-                              + pitchedHiss * noiseBands[1];
-
+            // Sample i's body signal from the excitation filters, with its running level.
+            const auto takeBody = [&] (int i, Float4 low, Float4 bands)
+            {
+                const float y = ((f0Band * bands[1] + low[2]) + cheekBand * bands[0]) + pitchedHiss * hiss[i];
                 meanSquare += agcCoeff * (y * y - meanSquare);
                 body[i] = y;
                 level[i] = meanSquare;
+            };
 
-                air[i] = onNoise.low[2];
-                sprayed[i] = noiseBands[3];
+            // The excitation filters run a few samples behind the noise filters, so both sets
+            // tick together in one eight-lane step (noise of sample i, excitation of i - lag),
+            // and each excitation value is ready well before its step needs it.
+            constexpr int lag = 2;
+            const int lead = std::min (lag, count);
+
+            for (int i = 0; i < lead; ++i)
+            {
+                onNoise.tick (white[i]);
+                takeNoise (i, onNoise.low, onNoise.k * onNoise.band);
+            }
+
+            if (count > lag)
+            {
+                FilterOcto both (onNoise, onExcitation);
+
+                for (int i = lag; i < count; ++i)
+                {
+                    both.tick (white[i], excitation[i - lag]);
+                    const Wide bands = both.k * both.band;
+                    takeBody (i - lag, high (both.low), high (bands));
+                    takeNoise (i, low (both.low), low (bands));
+                }
+
+                both.splitInto (onNoise, onExcitation);
+            }
+
+            for (int i = count - lead; i < count; ++i)
+            {
+                onExcitation.tick (excitation[i]);
+                takeBody (i, onExcitation.low, onExcitation.k * onExcitation.band);
             }
 
             for (int i = count; i < padded; ++i)
@@ -550,6 +581,63 @@ private:
         }
 
         Float4 ic1, ic2, a1, a2, a3, k, band, low;
+    };
+
+    // The lower and upper four lanes of eight, and eight lanes from two fours.
+    [[gnu::always_inline]] static Float4 low (voiceMath::Float8 v) noexcept
+    {
+        return __builtin_shufflevector (v, v, 0, 1, 2, 3);
+    }
+
+    [[gnu::always_inline]] static Float4 high (voiceMath::Float8 v) noexcept
+    {
+        return __builtin_shufflevector (v, v, 4, 5, 6, 7);
+    }
+
+    [[gnu::always_inline]] static voiceMath::Float8 join (Float4 lower, Float4 upper) noexcept
+    {
+        return __builtin_shufflevector (lower, upper, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+
+    // Two FilterQuads ticking in step, each with its own input.
+    struct FilterOcto
+    {
+        using Wide = voiceMath::Float8;
+
+        [[gnu::always_inline]] FilterOcto (const FilterQuad& lower, const FilterQuad& upper) noexcept
+            : ic1 (join (lower.ic1, upper.ic1)),
+              ic2 (join (lower.ic2, upper.ic2)),
+              a1 (join (lower.a1, upper.a1)),
+              a2 (join (lower.a2, upper.a2)),
+              a3 (join (lower.a3, upper.a3)),
+              k (join (lower.k, upper.k)),
+              band (join (lower.band, upper.band)),
+              low (join (lower.low, upper.low))
+        {
+        }
+
+        [[gnu::always_inline]] void tick (float lowerInput, float upperInput) noexcept
+        {
+            const Wide d = join (Float4 {} + lowerInput, Float4 {} + upperInput) - ic2;
+            band = a1 * ic1 + a2 * d;
+            low = ic2 + a2 * ic1 + a3 * d;
+            ic1 = 2.0f * band - ic1;
+            ic2 = 2.0f * low - ic2;
+        }
+
+        [[gnu::always_inline]] void splitInto (FilterQuad& lower, FilterQuad& upper) const noexcept
+        {
+            lower.ic1 = FartSynthVoice::low (ic1);
+            upper.ic1 = high (ic1);
+            lower.ic2 = FartSynthVoice::low (ic2);
+            upper.ic2 = high (ic2);
+            lower.band = FartSynthVoice::low (band);
+            upper.band = high (band);
+            lower.low = FartSynthVoice::low (low);
+            upper.low = high (low);
+        }
+
+        Wide ic1, ic2, a1, a2, a3, k, band, low;
     };
 
     void spawnBubble() noexcept
