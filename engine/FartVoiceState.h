@@ -64,14 +64,13 @@ VOICE_MATH_INLINE Float8 powerOfTwo (Int8 n) noexcept { return (Float8) ((n + 12
 
 VOICE_MATH_INLINE float squareRoot (float x) noexcept { return std::sqrt (x); }
 VOICE_MATH_INLINE Float4 squareRoot (Float4 x) noexcept { return __builtin_ia32_sqrtps (x); }
+// Two halves in registers: through memory, the eight-lane read of two four-lane writes would
+// stall until they had reached the cache.
 VOICE_MATH_INLINE Float8 squareRoot (Float8 x) noexcept
 {
-    Float4 half[2];
-    std::memcpy (half, &x, sizeof (x));
-    half[0] = squareRoot (half[0]);
-    half[1] = squareRoot (half[1]);
-    std::memcpy (&x, half, sizeof (x));
-    return x;
+    const Float4 lower = squareRoot (__builtin_shufflevector (x, x, 0, 1, 2, 3));
+    const Float4 upper = squareRoot (__builtin_shufflevector (x, x, 4, 5, 6, 7));
+    return __builtin_shufflevector (lower, upper, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
 template <typename Value>

@@ -212,6 +212,7 @@ private:
         auto& s = state;
         int count = n;
         bool bubblesSounding = false;
+        bool slotSounded[4] = {}; // at some sample of this stretch
         const bool releasing = s.releasing;
 
         {
@@ -293,6 +294,8 @@ private:
 
                         if (! sounding)
                             continue;
+
+                        slotSounded[b] = true;
 
                         bubble.phase += bubble.inc;
                         if (bubble.phase >= 1.0f)
@@ -453,9 +456,13 @@ private:
 
                 Wide out = (saturated + loadWide (air + i) * airBurst) + loadWide (sprayed + i) * loadWide (pulse + i) * spray;
                 if (bubblesSounding)
+                {
+                    // A slot that stayed free all stretch adds sin (0) * 0 = +0 at every sample.
                     for (int b = 0; b < 4; ++b)
-                        out += voiceMath::sinOfPositive (loadWide (bubblePhase[b] + i) * FartVoiceState::twoPi)
-                             * loadWide (bubbleAmp[b] + i);
+                        out += slotSounded[b] ? voiceMath::sinOfPositive (loadWide (bubblePhase[b] + i) * FartVoiceState::twoPi)
+                                                    * loadWide (bubbleAmp[b] + i)
+                                              : Wide {};
+                }
 
                 const Wide voiced = loadWide (envelope + i) * out * velocityGain * fatigueGain;
 
