@@ -154,9 +154,13 @@ VOICE_MATH_INLINE Value tan (Value x) noexcept
     const Value y = toFloat (j);
     x = ((x - y * 0.78515625f) - y * 2.4187564849853515625e-4f) - y * 3.77489497744594108e-8f;
 
+    // The polynomial in pairs of terms (Estrin's scheme): a shorter chain of dependent steps than
+    // Horner's rule, for the update that waits on it.
     const Value z = x * x;
-    const Value t = (((((9.38540185543e-3f * z + 3.11992232697e-3f) * z + 2.44301354525e-2f) * z
-                       + 5.34112807005e-2f) * z + 1.33387994085e-1f) * z + 3.33331568548e-1f) * z * x + x;
+    const Value z2 = z * z;
+    const Value p = ((9.38540185543e-3f * z + 3.11992232697e-3f) * (z2 * z2) + (2.44301354525e-2f * z + 5.34112807005e-2f) * z2)
+                  + (1.33387994085e-1f * z + 3.33331568548e-1f);
+    const Value t = p * z * x + x;
 
     // Past an odd multiple of pi/4: tan (x) = -1 / tan (x - pi/2).
     const Value r = select ((j & 2) != 0, -1.0f / t, t);
