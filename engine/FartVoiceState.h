@@ -100,36 +100,30 @@ VOICE_MATH_INLINE Float8 signedDraw (UInt8 x) noexcept
     return nearest * 0x1p-31f - 1.0f;
 }
 
-// For |x| up to a few thousand; the voices ask for 0..6 pi.
+// x >= 0 less its nearest even multiple j of pi/4, subtracted in three parts so the remainder
+// stays exact. Shared by sin and tan.
 template <typename Value>
-VOICE_MATH_INLINE Value sin (Value x) noexcept
+struct QuarterPiReduction
 {
-    const auto negative = x < 0.0f;
-    x = magnitude (x);
+    decltype (truncateToInt (Value {})) j;
+    Value remainder;
+};
 
-    // Nearest even multiple of pi/4, subtracted in three parts so the remainder stays exact.
+template <typename Value>
+VOICE_MATH_INLINE QuarterPiReduction<Value> reduceByQuarterPi (Value x) noexcept
+{
     auto j = truncateToInt (x * 1.27323954473516f);
     j += j & 1;
     const Value y = toFloat (j);
-    x = ((x - y * 0.78515625f) - y * 2.4187564849853515625e-4f) - y * 3.77489497744594108e-8f;
-
-    const Value z = x * x;
-    const Value s = ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f) * z * x + x;
-    const Value c = ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z
-                  - 0.5f * z + 1.0f;
-
-    const Value r = select ((j & 2) != 0, c, s);
-    return select (((j & 4) != 0) != negative, -r, r);
+    return { j, ((x - y * 0.78515625f) - y * 2.4187564849853515625e-4f) - y * 3.77489497744594108e-8f };
 }
 
-// sin for x >= 0, without the sign handling: the same result as sin for every such x.
+// sin for x >= 0, up to a few thousand; the voices ask for 0..6 pi.
 template <typename Value>
 VOICE_MATH_INLINE Value sinOfPositive (Value x) noexcept
 {
-    auto j = truncateToInt (x * 1.27323954473516f);
-    j += j & 1;
-    const Value y = toFloat (j);
-    x = ((x - y * 0.78515625f) - y * 2.4187564849853515625e-4f) - y * 3.77489497744594108e-8f;
+    const auto [j, remainder] = reduceByQuarterPi (x);
+    x = remainder;
 
     const Value z = x * x;
     const Value s = ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f) * z * x + x;
@@ -140,22 +134,23 @@ VOICE_MATH_INLINE Value sinOfPositive (Value x) noexcept
     return select ((j & 4) != 0, -r, r);
 }
 
+// For |x| up to a few thousand: sin is odd.
+template <typename Value>
+VOICE_MATH_INLINE Value sin (Value x) noexcept
+{
+    const Value r = sinOfPositive (magnitude (x));
+    return select (x < 0.0f, -r, r);
+}
+
 // For |x| up to a few thousand, away from the poles; the filters ask for 0..0.45 pi. Cheaper
 // than the library's tan at the control rate, where every update sets up two filters.
 template <typename Value>
 VOICE_MATH_INLINE Value tan (Value x) noexcept
 {
     const auto negative = x < 0.0f;
-    x = magnitude (x);
+    const auto [j, remainder] = reduceByQuarterPi (magnitude (x));
+    x = remainder;
 
-    // Nearest even multiple of pi/4, subtracted in three parts as for sin.
-    auto j = truncateToInt (x * 1.27323954473516f);
-    j += j & 1;
-    const Value y = toFloat (j);
-    x = ((x - y * 0.78515625f) - y * 2.4187564849853515625e-4f) - y * 3.77489497744594108e-8f;
-
-    // The polynomial in pairs of terms (Estrin's scheme): a shorter chain of dependent steps than
-    // Horner's rule, for the update that waits on it.
     const Value z = x * x;
     const Value z2 = z * z;
     const Value p = ((9.38540185543e-3f * z + 3.11992232697e-3f) * (z2 * z2) + (2.44301354525e-2f * z + 5.34112807005e-2f) * z2)
