@@ -524,13 +524,6 @@ private:
         return v;
     }
 
-    static voiceMath::UInt4 loadUnsigned (const uint32_t* p) noexcept
-    {
-        voiceMath::UInt4 v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
     static void store (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
     [[gnu::always_inline]] static voiceMath::Float8 loadWide (const float* p) noexcept
