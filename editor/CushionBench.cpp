@@ -159,7 +159,7 @@ void CushionBench::paint (juce::Graphics& g)
 
     const int type = soundTypeFrom (typeValue->load());
 
-    const auto nameFont = FontOptions ("Segoe UI", "Bold", 12.5f).toFont();
+    const auto nameFont = uiFont (12.5f, juce::Font::bold);
     const auto rangeDash = juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x93 "));
     const auto noteDot = juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "));
 

@@ -1,8 +1,68 @@
 #include "MaroviLookAndFeel.h"
 
+#include "BinaryData.h"
+
+namespace
+{
+// The Clear Sans faces, made once from the program's data when first asked for and released when
+// the framework shuts down. Faces loaded from memory keep their own metrics and style, which a
+// face looked up by a name the system lacks does not.
+class ShippedTypefaces : private juce::DeletedAtShutdown
+{
+public:
+    ~ShippedTypefaces() override { clearSingletonInstance(); }
+
+    bool systemHasSegoeUi() const { return segoeUiInstalled; }
+
+    juce::Typeface::Ptr forStyle (int styleFlags)
+    {
+        const auto index = (size_t) (styleFlags & (juce::Font::bold | juce::Font::italic));
+        auto& face = faces[index];
+
+        if (face == nullptr)
+        {
+            const auto& file = files[index];
+            face = juce::Typeface::createSystemTypefaceFor (file.data, (size_t) file.size);
+        }
+
+        return face;
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (ShippedTypefaces)
+
+private:
+    struct FaceFile
+    {
+        const char* data;
+        int size;
+    };
+
+    // Indexed by the style flags bold (1) and italic (2).
+    const std::array<FaceFile, 4> files { {
+        { BinaryData::ClearSansRegular_ttf, BinaryData::ClearSansRegular_ttfSize },
+        { BinaryData::ClearSansBold_ttf, BinaryData::ClearSansBold_ttfSize },
+        { BinaryData::ClearSansItalic_ttf, BinaryData::ClearSansItalic_ttfSize },
+        { BinaryData::ClearSansBoldItalic_ttf, BinaryData::ClearSansBoldItalic_ttfSize },
+    } };
+
+    const bool segoeUiInstalled = juce::Font::findAllTypefaceNames().contains ("Segoe UI");
+    std::array<juce::Typeface::Ptr, 4> faces;
+};
+
+JUCE_IMPLEMENT_SINGLETON (ShippedTypefaces)
+} // namespace
+
 juce::Font uiFont (float height, int styleFlags)
 {
-    return FontOptions { "Segoe UI", height, styleFlags }.toFont();
+    auto* shipped = ShippedTypefaces::getInstance();
+
+    if (shipped->systemHasSegoeUi())
+        return juce::Font ("Segoe UI", height, styleFlags);
+
+    juce::Font font (shipped->forStyle (styleFlags));
+    font.setHeight (height);
+    font.setUnderline ((styleFlags & juce::Font::underlined) != 0);
+    return font;
 }
 
 MaroviLookAndFeel::MaroviLookAndFeel()

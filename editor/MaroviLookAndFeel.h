@@ -15,40 +15,9 @@ inline const juce::Colour steelBlue { 0xff2f5f9e };
 
 using namespace palette;
 
-// What a font is asked for by: typeface name, height and either style flags (juce::Font::plain,
-// bold, italic; the framework chooses the style name from them) or a style name ("Regular",
-// "Bold", ...). Turns into a juce::Font wherever one is expected.
-struct FontOptions
-{
-    FontOptions() = default;
-
-    FontOptions (juce::String name, float fontHeight, int flags)
-        : typefaceName (std::move (name)), height (fontHeight), styleFlags (flags)
-    {
-    }
-
-    FontOptions (juce::String name, juce::String style, float fontHeight)
-        : typefaceName (std::move (name)), styleName (std::move (style)), height (fontHeight)
-    {
-    }
-
-    juce::Font toFont() const
-    {
-        if (styleName.isNotEmpty())
-            return juce::Font (typefaceName, styleName, height);
-
-        return juce::Font (typefaceName, height, styleFlags);
-    }
-
-    operator juce::Font() const { return toFont(); }
-
-    juce::String typefaceName;
-    juce::String styleName;
-    float height = 12.0f;
-    int styleFlags = juce::Font::plain;
-};
-
-// Every font of the editor, in Segoe UI.
+// Every font of the editor. The typeface is "Segoe UI" where the system has it; elsewhere it is
+// Clear Sans, compiled into the program, whose proportions come closest to Segoe UI's. The style
+// flags (juce::Font::plain, bold, italic) choose its Regular, Bold, Italic or Bold Italic face.
 juce::Font uiFont (float height, int styleFlags);
 
 // The product's look: navy panels, light-blue texts, segmented buttons that light up in the accent

@@ -2,6 +2,8 @@
 
 #include "PuffotronProcessor.h"
 
+#include "BinaryData.h"
+
 namespace
 {
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
@@ -110,7 +112,7 @@ PuffotronEditor::PuffotronEditor (PuffotronProcessor& p)
     playLabel.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (playLabel);
 
-    modeInfo.setFont (FontOptions ("Segoe UI", "Regular", 10.5f));
+    modeInfo.setFont (uiFont (10.5f, juce::Font::plain));
     modeInfo.setColour (juce::Label::textColourId, juce::Colour (0xffa9bbd6));
     modeInfo.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (modeInfo);
@@ -172,6 +174,18 @@ PuffotronEditor::~PuffotronEditor()
 
 void PuffotronEditor::paint (juce::Graphics&) {}
 
+void PuffotronEditor::parentHierarchyChanged()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // The standalone program's window shows the badge as its icon in task bars and window lists. On
+    // Windows the window takes the program's icon resource by itself; a host's window keeps its own.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+            window->setIcon (juce::ImageCache::getFromMemory (BinaryData::puffotron128_png,
+                                                              BinaryData::puffotron128_pngSize));
+   #endif
+}
+
 void PuffotronEditor::resized()
 {
     content.setBounds (0, 0, designWidth, designHeight);
@@ -214,7 +228,7 @@ void PuffotronEditor::setupKnob (Knob& knob, const juce::String& parameterId, co
     auto& label = knob.label;
     label.setText (labelText, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
-    label.setFont (FontOptions ("Segoe UI", "Bold", 13.0f));
+    label.setFont (uiFont (13.0f, juce::Font::bold));
     content.addAndMakeVisible (label);
 
     knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts,

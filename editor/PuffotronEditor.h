@@ -34,6 +34,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     // The design canvas of 980 x 680 units that carries every other child.
     struct Content : public juce::Component

@@ -43,7 +43,7 @@ void PuffotronEditor::Content::paint (juce::Graphics& g)
     constexpr float textLeft = 122.0f;
     constexpr float titleSpanRight = 330.0f;
 
-    const auto wordmarkFont = FontOptions ("Segoe UI", "Bold", 38.0f).toFont().withExtraKerningFactor (-0.01f);
+    const auto wordmarkFont = uiFont (38.0f, juce::Font::bold).withExtraKerningFactor (-0.01f);
     juce::AttributedString wordmark;
     wordmark.append ("Marovi ", wordmarkFont, juce::Colours::white);
     wordmark.append ("Soft", wordmarkFont, accentBlue);

@@ -12,8 +12,8 @@ noteScreenshot=${3:-}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for tool in Xvfb xdotool import; do
-    command -v "$tool" > /dev/null || fail "$tool is not installed (packages xvfb, xdotool, imagemagick)"
+for tool in Xvfb xdotool import xprop; do
+    command -v "$tool" > /dev/null || fail "$tool is not installed (packages xvfb, xdotool, imagemagick, x11-utils)"
 done
 [ -x "$program" ] || fail "no program at $program"
 
@@ -66,6 +66,20 @@ echo "window $window '$title' at $X,$Y, $WIDTH x $HEIGHT"
 # The frame holds the editor at 980 x 680 plus its border and title bar.
 [ "$WIDTH" -ge 980 ] && [ "$WIDTH" -le 1000 ] || fail "window width $WIDTH does not fit an editor 980 wide"
 [ "$HEIGHT" -ge 680 ] && [ "$HEIGHT" -le 740 ] || fail "window height $HEIGHT does not fit an editor 680 high"
+
+# The window carries the program's icon for task bars and window lists: _NET_WM_ICON holds width,
+# height and then width x height pixels, for one image or more.
+iconWords=$(xprop -id "$window" -notype 32c _NET_WM_ICON | sed -n 's/^_NET_WM_ICON = //p' | tr -d ' ' | tr ',' '\n')
+[ -n "$iconWords" ] || fail "the window has no icon (_NET_WM_ICON)"
+iconWidth=$(echo "$iconWords" | sed -n 1p)
+iconHeight=$(echo "$iconWords" | sed -n 2p)
+iconCount=$(echo "$iconWords" | wc -l)
+[ "$iconWidth" -ge 16 ] && [ "$iconHeight" -ge 16 ] || fail "the window icon is only $iconWidth x $iconHeight"
+[ "$iconCount" -ge $((2 + iconWidth * iconHeight)) ] || fail "the window icon holds $iconCount words, too few for $iconWidth x $iconHeight"
+# Not a blank image: the badge has opaque pixels of several colours.
+iconColours=$(echo "$iconWords" | tail -n +3 | head -n $((iconWidth * iconHeight)) | sort -u | wc -l)
+[ "$iconColours" -ge 16 ] || fail "the window icon shows only $iconColours colours"
+echo "window icon: $iconWidth x $iconHeight, $iconColours colours"
 
 # Let the first paints and the bench's animation settle.
 sleep 2

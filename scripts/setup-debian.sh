@@ -6,6 +6,8 @@ packages=(
     juce-modules-source juce-tools cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth imagemagick xdotool
+    # the window icon and the Windows program's icon resource checks (xprop, wrestool)
+    x11-utils icoutils
     # the Windows deliverables: cross compiler, zlib for MinGW, Wine to run them, and the sources
     # of GoogleTest, libjpeg and libpng to build for Windows
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest dpkg-dev

@@ -3,6 +3,7 @@
 #   host          the host test (tests/host), built for Windows, loads the Windows VST3
 #   standalone    Puffotron.exe opens its "Puffotron" window with the editor and quits when closed
 #   dependencies  both deliverables import only Windows system DLLs; the VST3 exports its entry points
+#   icon          Puffotron.exe carries the program's icon group, 16 to 256 pixels
 #   all           every check above (the default)
 #
 # Environment: PUFFOTRON_WINDOWS_BUILD_DIR (default build-win); PUFFOTRON_SCREENSHOT, where the
@@ -186,17 +187,51 @@ check_dependencies() {
     echo "PASS: dependencies and exports"
 }
 
+check_icon() {
+    require_file "$standalone"
+    command -v wrestool >/dev/null && command -v icotool >/dev/null \
+        || fail "wrestool and icotool are not installed (package icoutils)"
+
+    # Resource type 14 is an icon group: what Explorer, the task bar and the window show.
+    local groups
+    groups=$(wrestool --list --type=14 "$standalone")
+    [ -n "$groups" ] || fail "Puffotron.exe has no icon group resource"
+    echo "icon groups: $groups"
+
+    local ico sizes
+    ico=$(mktemp --suffix=.ico)
+    cleanup_actions+=("rm -f '$ico'")
+    wrestool --extract --type=14 "$standalone" > "$ico"
+    sizes=$(icotool --list "$ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\).*/\1x\2/p' | sort -un | tr '\n' ' ')
+    echo "icon images: $sizes"
+    local size
+    for size in 16x16 32x32 48x48 256x256; do
+        grep -qw "$size" <<<"$sizes" || fail "the icon group has no $size image"
+    done
+
+    # Our badge, not a framework default: its 32-pixel image shows many colours.
+    local png colours
+    png=$(mktemp --suffix=.png)
+    cleanup_actions+=("rm -f '$png'")
+    icotool --extract --width=32 --height=32 --output="$png" "$ico" 2>/dev/null \
+        || icotool --extract --index=1 --output="$png" "$ico"
+    colours=$(identify -format '%k' "$png")
+    [ "$colours" -ge 32 ] || fail "the 32-pixel icon shows only $colours colours"
+    echo "PASS: program icon ($colours colours at 32 pixels)"
+}
+
 check=${1:-all}
 case "$check" in
     host) check_host ;;
     standalone) check_standalone ;;
     dependencies) check_dependencies ;;
+    icon) check_icon ;;
     all)
         failed=0
-        for check in dependencies host standalone; do
+        for check in dependencies icon host standalone; do
             bash "$0" "$check" || failed=1
         done
         exit "$failed"
         ;;
-    *) fail "unknown check '$check' (host, standalone, dependencies or all)" ;;
+    *) fail "unknown check '$check' (host, standalone, dependencies, icon or all)" ;;
 esac

@@ -31,5 +31,6 @@ function(puffotron_windows_check name check)
 endfunction()
 
 puffotron_windows_check(Windows.SystemDllsAndExports dependencies)
+puffotron_windows_check(Windows.ProgramIcon icon)
 puffotron_windows_check(Windows.HostTestUnderWine host)
 puffotron_windows_check(Windows.StandaloneUnderWine standalone)

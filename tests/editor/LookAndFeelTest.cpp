@@ -1,4 +1,5 @@
 #include "EditorFrameTestAccess.h"
+#include "ExpectedTypeface.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST (LookAndFeel, SetsItsSeventeenColours)
                plain.findColour (juce::ResizableWindow::backgroundColourId));
 }
 
-TEST (LookAndFeel, UiFontAndFontOptions)
+TEST (LookAndFeel, UiFontTakesSegoeUiOrTheCompiledFaceInEachStyle)
 {
     struct Case
     {
@@ -142,20 +143,20 @@ TEST (LookAndFeel, UiFontAndFontOptions)
     for (const auto& c : cases)
     {
         const auto font = uiFont (c.height, c.flags);
-        EXPECT_EQ (font.getTypefaceName(), "Segoe UI") << c.style;
+        EXPECT_EQ (font.getTypefaceName(), expectedUiTypeface()) << c.style;
         EXPECT_EQ (font.getTypefaceStyle(), c.style);
+        EXPECT_EQ (font.isBold(), (c.flags & juce::Font::bold) != 0) << c.style;
+        EXPECT_EQ (font.isItalic(), (c.flags & juce::Font::italic) != 0) << c.style;
+        EXPECT_FALSE (font.isUnderlined()) << c.style;
         EXPECT_FLOAT_EQ (font.getHeight(), c.height) << c.style;
+
+        // The face drawn is the one named, with its own metrics: a face the system lacks would
+        // borrow another's glyphs under an ascent of the whole height.
+        EXPECT_EQ (font.getTypefacePtr()->getName(), expectedUiTypeface()) << c.style;
+        EXPECT_LT (font.getAscent(), 0.9f * c.height) << c.style;
     }
 
-    const juce::Font named = FontOptions ("Segoe UI", "Bold", 13.0f);
-    EXPECT_EQ (named.getTypefaceName(), "Segoe UI");
-    EXPECT_EQ (named.getTypefaceStyle(), "Bold");
-    EXPECT_TRUE (named.isBold());
-    EXPECT_FLOAT_EQ (named.getHeight(), 13.0f);
-
-    const auto flagged = FontOptions { "Segoe UI", 38.0f, juce::Font::bold }.toFont();
-    EXPECT_EQ (flagged.getTypefaceStyle(), "Bold");
-    EXPECT_FLOAT_EQ (flagged.getHeight(), 38.0f);
+    EXPECT_TRUE (uiFont (12.0f, juce::Font::underlined).isUnderlined());
 }
 
 TEST (LookAndFeel, LabelsAndButtonsTakeItsFontsWhateverTheyWereGiven)
@@ -167,7 +168,7 @@ TEST (LookAndFeel, LabelsAndButtonsTakeItsFontsWhateverTheyWereGiven)
     {
         label.setFont (given);
         const auto font = lookAndFeel.getLabelFont (label);
-        EXPECT_EQ (font.getTypefaceName(), "Segoe UI");
+        EXPECT_EQ (font.getTypefaceName(), expectedUiTypeface());
         EXPECT_EQ (font.getTypefaceStyle(), "Regular");
         EXPECT_FLOAT_EQ (font.getHeight(), 12.5f);
     }
@@ -176,7 +177,7 @@ TEST (LookAndFeel, LabelsAndButtonsTakeItsFontsWhateverTheyWereGiven)
     for (const int height : { 10, 28, 80 })
     {
         const auto font = lookAndFeel.getTextButtonFont (button, height);
-        EXPECT_EQ (font.getTypefaceName(), "Segoe UI");
+        EXPECT_EQ (font.getTypefaceName(), expectedUiTypeface());
         EXPECT_EQ (font.getTypefaceStyle(), "Bold");
         EXPECT_FLOAT_EQ (font.getHeight(), 14.0f);
     }

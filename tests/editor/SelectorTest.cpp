@@ -1,4 +1,5 @@
 #include "EditorFrameTestAccess.h"
+#include "ExpectedTypeface.h"
 
 #include <gtest/gtest.h>
 
@@ -152,13 +153,13 @@ TEST (Selectors, CaptionsAndModeDescriptionLabels)
     for (auto* caption : { &typeLabel, &playLabel })
     {
         const auto font = caption->getFont();
-        EXPECT_EQ (font.getTypefaceName(), "Segoe UI");
+        EXPECT_EQ (font.getTypefaceName(), expectedUiTypeface());
         EXPECT_FLOAT_EQ (font.getHeight(), 12.0f);
         EXPECT_TRUE (font.isBold());
         EXPECT_FLOAT_EQ (font.getExtraKerningFactor(), 0.3f);
     }
 
-    EXPECT_EQ (modeInfo.getFont().getTypefaceName(), "Segoe UI");
+    EXPECT_EQ (modeInfo.getFont().getTypefaceName(), expectedUiTypeface());
     EXPECT_EQ (modeInfo.getFont().getTypefaceStyle(), "Regular");
     EXPECT_FLOAT_EQ (modeInfo.getFont().getHeight(), 10.5f);
 }
