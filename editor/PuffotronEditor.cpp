@@ -181,8 +181,9 @@ void PuffotronEditor::parentHierarchyChanged()
     // Windows the window takes the program's icon resource by itself; a host's window keeps its own.
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
-            window->setIcon (juce::ImageCache::getFromMemory (BinaryData::puffotron128_png,
-                                                              BinaryData::puffotron128_pngSize));
+            if (auto* peer = window->getPeer())
+                peer->setIcon (juce::ImageCache::getFromMemory (BinaryData::puffotron128_png,
+                                                                BinaryData::puffotron128_pngSize));
    #endif
 }
 

@@ -69,7 +69,7 @@ echo "window $window '$title' at $X,$Y, $WIDTH x $HEIGHT"
 
 # The window carries the program's icon for task bars and window lists: _NET_WM_ICON holds width,
 # height and then width x height pixels, for one image or more.
-iconWords=$(xprop -id "$window" -notype 32c _NET_WM_ICON | sed -n 's/^_NET_WM_ICON = //p' | tr -d ' ' | tr ',' '\n')
+iconWords=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed -n 's/^_NET_WM_ICON = //p' | tr -d ' ' | tr ',' '\n')
 [ -n "$iconWords" ] || fail "the window has no icon (_NET_WM_ICON)"
 iconWidth=$(echo "$iconWords" | sed -n 1p)
 iconHeight=$(echo "$iconWords" | sed -n 2p)
