@@ -282,3 +282,94 @@ TEST (EditorText, SubtitleSlantsAndItsUprightTwinDoesNot)
     EXPECT_NEAR (reference.slant(), 0.0f, 0.05f);
     EXPECT_GT (drawn.slant(), 0.12f);
 }
+
+// Every text fits its box in the face drawn, so none is squeezed, wrapped or cut with an ellipsis.
+// The editor lays its texts out on the design canvas and scales the drawing, so what fits at the
+// design size fits at every size from 735 to 1960 wide.
+TEST (EditorText, EveryTextFitsItsBox)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    auto& lookAndFeel = Access::lookAndFeel (editor);
+
+    struct Case
+    {
+        juce::String name;
+        juce::Font font;
+        juce::StringArray texts;
+        float width; // available to the text, in design units
+    };
+
+    std::vector<Case> cases;
+
+    // Header.
+    cases.push_back ({ "subtitle", uiFont (12.0f, juce::Font::italic),
+                       { utf8 ("Hommage an Le Brisouflet \xe2\x80\x93 jede Taste ein L\xc3\xbc" "ftchen") }, 360.0f });
+
+    // Bench: names and note ranges across a cushion's cell, bubble texts inside the bubble.
+    const float cell = 948.0f / (float) cushionBench::numCushions;
+    juce::StringArray names, ranges, words, noteLines;
+    for (int i = 0; i < cushionBench::numCushions; ++i)
+    {
+        names.add (utf8 (cushionBench::cushionNames[i]));
+        ranges.add (cushionBench::noteName (24 + 12 * i) + utf8 (" \xe2\x80\x93 ") + cushionBench::noteName (35 + 12 * i));
+    }
+    for (int note = cushionBench::lowestNote; note <= cushionBench::highestNote; ++note)
+    {
+        for (int type = 0; type < 4; ++type)
+            words.addIfNotAlreadyThere (cushionBench::bubbleWord (type, note));
+        noteLines.add (cushionBench::noteName (note) + utf8 (" \xc2\xb7 ") + cushionBench::frequencyText (note));
+    }
+    cases.push_back ({ "cushion names", uiFont (12.5f, juce::Font::bold), names, cell });
+    cases.push_back ({ "note ranges", uiFont (10.5f, juce::Font::plain), ranges, cell });
+    cases.push_back ({ "bubble words", uiFont (14.0f, juce::Font::bold), words, cell - 14.0f });
+    cases.push_back ({ "bubble note lines", uiFont (11.5f, juce::Font::plain), noteLines, cell - 14.0f });
+
+    // Buttons: the framework indents the text by 8 from a free side and 5 from a connected one.
+    auto& halten = Access::modeButton (editor, 0);
+    const auto buttonFont = lookAndFeel.getTextButtonFont (halten, halten.getHeight());
+    cases.push_back ({ "mode buttons", buttonFont,
+                       { Access::modeButton (editor, 0).getButtonText(), Access::modeButton (editor, 1).getButtonText() },
+                       192.0f - 13.0f });
+    juce::StringArray typeTexts;
+    for (int i = 0; i < 4; ++i)
+        typeTexts.add (Access::typeButton (editor, i).getButtonText());
+    cases.push_back ({ "type buttons", buttonFont, typeTexts, 96.0f - 13.0f });
+
+    // Labels, inside their 5-unit side borders, all in the look and feel's label font.
+    const auto labelFont = lookAndFeel.getLabelFont (Access::modeInfo (editor));
+    cases.push_back ({ "captions", labelFont, { Access::playLabel (editor).getText(), Access::typeLabel (editor).getText() },
+                       60.0f - 10.0f });
+
+    juce::StringArray descriptions;
+    for (const float mode : { 0.0f, 1.0f })
+    {
+        f.parameter ("mode").setValueNotifyingHost (mode);
+        pumpMessages();
+        descriptions.add (Access::modeInfo (editor).getText());
+    }
+    cases.push_back ({ "mode descriptions", labelFont, descriptions, 560.0f - 10.0f });
+
+    juce::StringArray knobNames, valueTexts;
+    for (int i = 0; i < 10; ++i)
+    {
+        auto& knob = Access::knob (editor, i);
+        knobNames.add (knob.label.getText());
+        for (int step = 0; step <= 100; ++step)
+            valueTexts.addIfNotAlreadyThere (knob.slider.getTextFromValue (
+                knob.slider.proportionOfLengthToValue ((double) step / 100.0)));
+    }
+    cases.push_back ({ "knob names", labelFont, knobNames, 94.0f - 10.0f });
+    cases.push_back ({ "knob values", labelFont, valueTexts, 78.0f - 10.0f });
+
+    for (const auto& c : cases)
+    {
+        ASSERT_FALSE (c.texts.isEmpty()) << c.name;
+
+        for (const auto& text : c.texts)
+        {
+            ASSERT_TRUE (text.isNotEmpty()) << c.name;
+            EXPECT_LE (c.font.getStringWidthFloat (text), c.width) << c.name << ": " << text;
+        }
+    }
+}
