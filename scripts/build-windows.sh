@@ -117,6 +117,16 @@ build_deps() {
 
 build_deps
 
+# The framework marks the VST3 bundle folder for Explorer (its icon) with Windows' attrib command,
+# which a Linux host lacks; the bundle's Plugin.ico and desktop.ini are written all the same.
+if ! command -v attrib >/dev/null; then
+    mkdir -p "$build_dir/host-tools"
+    printf '#!/bin/sh\n# Stands in for Windows'"'"' attrib in the cross build: no such attribute here.\nexit 0\n' \
+        > "$build_dir/host-tools/attrib"
+    chmod +x "$build_dir/host-tools/attrib"
+    export PATH="$build_dir/host-tools:$PATH"
+fi
+
 cmake -S "$root" -B "$build_dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DPUFFOTRON_DEPS_DIR="$deps_dir" \

@@ -3,7 +3,8 @@
 #   host          the host test (tests/host), built for Windows, loads the Windows VST3
 #   standalone    Puffotron.exe opens its "Puffotron" window with the editor and quits when closed
 #   dependencies  both deliverables import only Windows system DLLs; the VST3 exports its entry points
-#   icon          Puffotron.exe carries the program's icon group, 16 to 256 pixels
+#   icon          Puffotron.exe carries the program's icon group, 16 to 256 pixels; the VST3 bundle
+#                 has the same icon for Explorer (Plugin.ico, desktop.ini)
 #   all           every check above (the default)
 #
 # Environment: PUFFOTRON_WINDOWS_BUILD_DIR (default build-win); PUFFOTRON_SCREENSHOT, where the
@@ -217,7 +218,14 @@ check_icon() {
         || icotool --extract --index=1 --output="$png" "$ico"
     colours=$(identify -format '%k' "$png")
     [ "$colours" -ge 32 ] || fail "the 32-pixel icon shows only $colours colours"
-    echo "PASS: program icon ($colours colours at 32 pixels)"
+
+    local bundle_ico=$vst3_bundle/Plugin.ico
+    require_file "$bundle_ico"
+    [ "$(icotool --list "$bundle_ico")" = "$(icotool --list "$ico")" ] \
+        || fail "the VST3 bundle's Plugin.ico holds other images than the program's icon"
+    grep -q 'IconResource=Plugin.ico' "$vst3_bundle/desktop.ini" 2>/dev/null \
+        || fail "the VST3 bundle has no desktop.ini naming Plugin.ico"
+    echo "PASS: program and bundle icon ($colours colours at 32 pixels)"
 }
 
 check=${1:-all}
