@@ -2,6 +2,7 @@
 
 #include "PuffotronEditor.h"
 #include "PuffotronProcessor.h"
+#include "TestUtilities.h"
 
 #include <juce_events/juce_events.h>
 
@@ -38,8 +39,6 @@ struct PuffotronEditorTestAccess
 
 namespace editortest
 {
-inline juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
-
 // Lets pending asynchronous updates (attachments, timers) run on the message thread.
 inline void pumpMessages (int milliseconds = 50)
 {
