@@ -12,6 +12,7 @@ noteScreenshot=${3:-}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# shellcheck source=scripts/editor-geometry.sh
 . "$(dirname "$0")/editor-geometry.sh"
 
 for tool in Xvfb xdotool import; do

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # The editor's layout in design units (PuffotronEditor), for the scripts that look at or click
 # into the standalone program's window. Sourced, not run. The editor test
 # EditorGeometry.ScriptsUseTheEditorsLayout checks these values against the editor itself.

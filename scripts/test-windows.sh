@@ -20,6 +20,7 @@ host_test=$build_dir/tests/PuffotronHostTest_artefacts/Release/PuffotronHostTest
 screenshot=${PUFFOTRON_SCREENSHOT:-$build_dir/windows-standalone.png}
 
 # The editor's design size (editor_width, editor_height): the window around it is at least that big.
+# shellcheck source=scripts/editor-geometry.sh
 . "$root/scripts/editor-geometry.sh"
 
 fail() {
