@@ -25,9 +25,9 @@ void processBlockWithVoices (benchmark::State& state)
     const auto type = static_cast<float> (state.range (1));
 
     PuffotronProcessor processor;
-    setRawValue (processor, "type", type);
-    setRawValue (processor, "mode", 0.0f);
-    setRawValue (processor, "length", 8.0f);
+    setRawValue (processor, ParamIDs::type, type);
+    setRawValue (processor, ParamIDs::mode, 0.0f);
+    setRawValue (processor, ParamIDs::length, 8.0f);
     processor.prepareToPlay (sampleRate, blockSize);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -68,7 +68,7 @@ void processBlockWithVoices (benchmark::State& state)
 }
 
 BENCHMARK (processBlockWithVoices)
-    ->ArgNames ({ "voices", "type" })
+    ->ArgNames ({ "voices", ParamIDs::type })
     ->ArgsProduct ({ { 0, 1, 8, 32 }, { 0, 1, 2, 3 } })
     ->Unit (benchmark::kMicrosecond);
 } // namespace

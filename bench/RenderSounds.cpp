@@ -33,7 +33,7 @@ const char* const typeNames[] = { "trompete", "knatterer", "schleicher", "feucht
 bool renderType (int type, const juce::File& file)
 {
     PuffotronProcessor processor;
-    setRawValue (processor, "type", static_cast<float> (type));
+    setRawValue (processor, ParamIDs::type, static_cast<float> (type));
     processor.prepareToPlay (sampleRate, blockSize);
 
     file.deleteFile();

@@ -22,16 +22,16 @@ struct KnobText
 };
 
 const KnobText knobTexts[] = {
-    { "pressure", "Druck", "Wie kräftig gepresst wird: Anblasen, Lautstärke und Helligkeit" },
-    { "length", "Länge", "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird" },
-    { "flutter", "Flattern", "Knattern und Unregelmäßigkeit des Schließmuskels" },
-    { "wetness", "Feuchte", "Blasen und Spritzer" },
-    { "tension", "Spannung", "Locker und weich bis straff und quietschig" },
-    { "cheeks", "Backen", "Resonanzraum: von knackig bis üppig" },
-    { "sag", "Absacker", "Wie tief der Ton zum Schluss abfällt" },
-    { "release", "Ausklang", "Länge des Ausklangs beim Loslassen" },
-    { "cabin", "Kabine", "Hall einer gefliesten Toilettenkabine" },
-    { "gain", "Lautstärke", "Ausgangspegel" },
+    { ParamIDs::pressure, "Druck", "Wie kräftig gepresst wird: Anblasen, Lautstärke und Helligkeit" },
+    { ParamIDs::length, "Länge", "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird" },
+    { ParamIDs::flutter, "Flattern", "Knattern und Unregelmäßigkeit des Schließmuskels" },
+    { ParamIDs::wetness, "Feuchte", "Blasen und Spritzer" },
+    { ParamIDs::tension, "Spannung", "Locker und weich bis straff und quietschig" },
+    { ParamIDs::cheeks, "Backen", "Resonanzraum: von knackig bis üppig" },
+    { ParamIDs::sag, "Absacker", "Wie tief der Ton zum Schluss abfällt" },
+    { ParamIDs::release, "Ausklang", "Länge des Ausklangs beim Loslassen" },
+    { ParamIDs::cabin, "Kabine", "Hall einer gefliesten Toilettenkabine" },
+    { ParamIDs::gain, "Lautstärke", "Ausgangspegel" },
 };
 
 const char* const typeTooltips[] = {
@@ -60,7 +60,7 @@ Knob::~Knob() = default;
 PuffotronEditor::PuffotronEditor (PuffotronProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
-      bench (&p.keyboardState, p.apvts.getRawParameterValue ("type")),
+      bench (&p.keyboardState, p.apvts.getRawParameterValue (ParamIDs::type)),
       keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
 {
     setLookAndFeel (&lnf);
@@ -78,7 +78,7 @@ PuffotronEditor::PuffotronEditor (PuffotronProcessor& p)
     typeLabel.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (typeLabel);
 
-    auto& typeParameter = *processor.apvts.getParameter ("type");
+    auto& typeParameter = *processor.apvts.getParameter (ParamIDs::type);
     const auto typeNames = typeParameter.getAllValueStrings();
 
     auto syncTypeButtons = [this] (float value)
@@ -117,7 +117,7 @@ PuffotronEditor::PuffotronEditor (PuffotronProcessor& p)
     modeInfo.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (modeInfo);
 
-    auto& modeParameter = *processor.apvts.getParameter ("mode");
+    auto& modeParameter = *processor.apvts.getParameter (ParamIDs::mode);
     const auto modeNames = modeParameter.getAllValueStrings();
 
     auto syncModeButtons = [this] (float value)

@@ -9,8 +9,8 @@
 #include <utility>
 
 // Single-precision sine and hyperbolic tangent for the voices, accurate to a couple of units in
-// the last place. Each is written once for a plain float and for four lanes at a time (Float4):
-// both forms do exactly the same operations per lane, so a sample comes out bit for bit the same
+// the last place. Each is written once for a plain float and for four or eight lanes at a time:
+// every form does exactly the same operations per lane, so a sample comes out bit for bit the same
 // whichever form computed it.
 // The eight-lane helpers are always inlined, so no eight-lane value ever crosses a call.
 #pragma GCC diagnostic push

@@ -713,45 +713,45 @@ juce::AudioProcessorValueTreeState::ParameterLayout PuffotronProcessor::createLa
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     layout.add (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { "type", 1 }, "Typ",
+        juce::ParameterID { ParamIDs::type, 1 }, "Typ",
         juce::StringArray { "Trompete", "Knatterer", "Schleicher", "Feuchter" }, 0));
 
     layout.add (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { "mode", 1 }, "Spiel", juce::StringArray { "Halten", "Einmalig" }, 0));
+        juce::ParameterID { ParamIDs::mode, 1 }, "Spiel", juce::StringArray { "Halten", "Einmalig" }, 0));
 
-    layout.add (makePercentParameter ("pressure", "Druck", 0.6f));
+    layout.add (makePercentParameter (ParamIDs::pressure, "Druck", 0.6f));
 
     {
         juce::NormalisableRange<float> range (0.2f, 8.0f, 0.01f);
         range.setSkewForCentre (2.0f);
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { "length", 1 }, utf8 ("L\xc3\xa4nge"), range, 3.0f,
+            juce::ParameterID { ParamIDs::length, 1 }, utf8 ("L\xc3\xa4nge"), range, 3.0f,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (lengthText)));
     }
 
-    layout.add (makePercentParameter ("flutter", "Flattern", 0.4f));
-    layout.add (makePercentParameter ("wetness", "Feuchte", 0.2f));
-    layout.add (makePercentParameter ("tension", "Spannung", 0.5f));
+    layout.add (makePercentParameter (ParamIDs::flutter, "Flattern", 0.4f));
+    layout.add (makePercentParameter (ParamIDs::wetness, "Feuchte", 0.2f));
+    layout.add (makePercentParameter (ParamIDs::tension, "Spannung", 0.5f));
 
     layout.add (std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { "cheeks", 1 }, "Backen",
+        juce::ParameterID { ParamIDs::cheeks, 1 }, "Backen",
         juce::NormalisableRange<float> (-1.0f, 1.0f, 0.001f), 0.0f,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (cheeksText)));
 
-    layout.add (makePercentParameter ("sag", "Absacker", 0.4f));
+    layout.add (makePercentParameter (ParamIDs::sag, "Absacker", 0.4f));
 
     {
         juce::NormalisableRange<float> range (0.01f, 2.0f, 0.001f);
         range.setSkewForCentre (0.25f);
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { "release", 1 }, "Ausklang", range, 0.15f,
+            juce::ParameterID { ParamIDs::release, 1 }, "Ausklang", range, 0.15f,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (releaseText)));
     }
 
-    layout.add (makePercentParameter ("cabin", "Kabine", 0.15f));
+    layout.add (makePercentParameter (ParamIDs::cabin, "Kabine", 0.15f));
 
     layout.add (std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { "gain", 1 }, utf8 ("Lautst\xc3\xa4rke"),
+        juce::ParameterID { ParamIDs::gain, 1 }, utf8 ("Lautst\xc3\xa4rke"),
         juce::NormalisableRange<float> (-24.0f, 6.0f, 0.1f), 0.0f,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (gainText)));
 
@@ -763,18 +763,18 @@ PuffotronProcessor::PuffotronProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, stateType, createLayout())
 {
-    typeParam = apvts.getRawParameterValue ("type");
-    modeParam = apvts.getRawParameterValue ("mode");
-    pressureParam = apvts.getRawParameterValue ("pressure");
-    lengthParam = apvts.getRawParameterValue ("length");
-    flutterParam = apvts.getRawParameterValue ("flutter");
-    wetnessParam = apvts.getRawParameterValue ("wetness");
-    tensionParam = apvts.getRawParameterValue ("tension");
-    cheeksParam = apvts.getRawParameterValue ("cheeks");
-    sagParam = apvts.getRawParameterValue ("sag");
-    releaseParam = apvts.getRawParameterValue ("release");
-    cabinParam = apvts.getRawParameterValue ("cabin");
-    gainParam = apvts.getRawParameterValue ("gain");
+    typeParam = apvts.getRawParameterValue (ParamIDs::type);
+    modeParam = apvts.getRawParameterValue (ParamIDs::mode);
+    pressureParam = apvts.getRawParameterValue (ParamIDs::pressure);
+    lengthParam = apvts.getRawParameterValue (ParamIDs::length);
+    flutterParam = apvts.getRawParameterValue (ParamIDs::flutter);
+    wetnessParam = apvts.getRawParameterValue (ParamIDs::wetness);
+    tensionParam = apvts.getRawParameterValue (ParamIDs::tension);
+    cheeksParam = apvts.getRawParameterValue (ParamIDs::cheeks);
+    sagParam = apvts.getRawParameterValue (ParamIDs::sag);
+    releaseParam = apvts.getRawParameterValue (ParamIDs::release);
+    cabinParam = apvts.getRawParameterValue (ParamIDs::cabin);
+    gainParam = apvts.getRawParameterValue (ParamIDs::gain);
 
     for (int i = 0; i < numVoices; ++i)
         synth.addVoice (new FartSynthVoice (&shared));

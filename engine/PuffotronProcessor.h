@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "ParameterIDs.h"
 #include "SharedParams.h"
 
 #include <atomic>

@@ -12,6 +12,9 @@ noteScreenshot=${3:-}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# shellcheck source=scripts/editor-geometry.sh
+. "$(dirname "$0")/editor-geometry.sh"
+
 for tool in Xvfb xdotool import xprop; do
     command -v "$tool" > /dev/null || fail "$tool is not installed (packages xvfb, xdotool, imagemagick, x11-utils)"
 done
@@ -63,9 +66,12 @@ title=$(xdotool getwindowname "$window")
 eval "$(xdotool getwindowgeometry --shell "$window")"
 echo "window $window '$title' at $X,$Y, $WIDTH x $HEIGHT"
 
-# The frame holds the editor at 980 x 680 plus its border and title bar.
-[ "$WIDTH" -ge 980 ] && [ "$WIDTH" -le 1000 ] || fail "window width $WIDTH does not fit an editor 980 wide"
-[ "$HEIGHT" -ge 680 ] && [ "$HEIGHT" -le 740 ] || fail "window height $HEIGHT does not fit an editor 680 high"
+# The frame holds the editor at its design size plus its border (up to 10 pixels a side) and
+# title bar (up to 60).
+[ "$WIDTH" -ge "$editor_width" ] && [ "$WIDTH" -le $((editor_width + 20)) ] \
+    || fail "window width $WIDTH does not fit an editor $editor_width wide"
+[ "$HEIGHT" -ge "$editor_height" ] && [ "$HEIGHT" -le $((editor_height + 60)) ] \
+    || fail "window height $HEIGHT does not fit an editor $editor_height high"
 
 # The window carries the program's icon for task bars and window lists: _NET_WM_ICON holds width,
 # height and then width x height pixels, for one image or more.
@@ -91,10 +97,10 @@ fi
 
 if [ -n "$noteScreenshot" ]; then
     # Hold middle C on the on-screen keyboard: 21 white keys from C1, near the bottom of the key.
-    border=$(((WIDTH - 980) / 2))
-    titleBar=$((HEIGHT - 680 - 2 * border))
-    keyX=$((border + 16 + 21 * 948 / 43 + 11))
-    keyY=$((border + titleBar + 480 + 160))
+    border=$(((WIDTH - editor_width) / 2))
+    titleBar=$((HEIGHT - editor_height - 2 * border))
+    keyX=$((border + keyboard_x + 21 * keyboard_width / keyboard_white_keys + 11))
+    keyY=$((border + titleBar + keyboard_y + 160))
     xdotool mousemove --window "$window" "$keyX" "$keyY" mousedown 1
     sleep 0.6
     import -window "$window" "$noteScreenshot"

@@ -1,13 +1,13 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Renders one short WAV file per sound type through the processor and prints level statistics.
 # Usage: scripts/render-sounds.sh [build-directory] [output-directory]
-set -eu
+set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build-sounds"}
 out=${2:-"$build/sounds"}
 
-bash "$here/scripts/setup-debian.sh" sox
+bash "$here/scripts/setup-debian.sh" test sox
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUFFOTRON_BUILD_BENCH=ON >/dev/null
 ninja -C "$build" PuffotronRender >/dev/null

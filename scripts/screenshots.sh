@@ -1,11 +1,11 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Screenshots of the standalone program under a virtual X display: the editor idle, and with notes
 # held in three octaves (G6 by mouse on the on-screen keyboard, C3 and D4 by the computer keyboard).
 #
 #   scripts/screenshots.sh [build directory] [output directory]
 #
 # Needs xvfb, xauth, imagemagick and xdotool. Writes bench-idle.png and bench-playing.png.
-set -eu
+set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
@@ -20,10 +20,11 @@ out=$(cd "$out" && pwd)
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
-HOME="$home" xvfb-run -a -s "-screen 0 1280x800x24" sh -s "$program" "$out" <<'SESSION'
-set -eu
+HOME="$home" xvfb-run -a -s "-screen 0 1280x800x24" bash -s "$program" "$out" "$root" <<'SESSION'
+set -euo pipefail
 program=$1
 out=$2
+. "$3/scripts/editor-geometry.sh"
 
 "$program" >/dev/null 2>&1 &
 pid=$!
@@ -35,9 +36,9 @@ sleep 4
 eval "$(xdotool getwindowgeometry --shell "$window")"
 crop="${WIDTH}x${HEIGHT}+${X}+${Y}"
 
-# The editor's 980 by 680 canvas sits at the bottom of the window, inside a 4-pixel border.
-left=$((X + (WIDTH - 980) / 2))
-top=$((Y + HEIGHT - 4 - 680))
+# The editor's canvas sits at the bottom of the window, inside a 4-pixel border.
+left=$((X + (WIDTH - editor_width) / 2))
+top=$((Y + HEIGHT - 4 - editor_height))
 
 shoot() {
     import -window root "$out/.shot.png"
@@ -47,9 +48,9 @@ shoot() {
 
 shoot bench-idle.png
 
-# White key k of the keyboard (notes 24 to 96, 43 white keys over 948 units from x 16), low on the key.
-key_x() { echo $((left + 16 + (2 * $1 + 1) * 948 / 86)); }
-key_y=$((top + 640))
+# The middle of white key k of the on-screen keyboard, low on the key.
+key_x() { echo $((left + keyboard_x + (2 * $1 + 1) * keyboard_width / (2 * keyboard_white_keys))); }
+key_y=$((top + keyboard_y + 160))
 
 # G6 (white key 39) by mouse: the click also gives the keyboard the keyboard focus.
 xdotool mousemove "$(key_x 39)" "$key_y" mousedown 1

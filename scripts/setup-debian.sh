@@ -1,17 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages that are missing for one use of the project:
+#
+#   scripts/setup-debian.sh run  [more packages...]   building and running the plug-in and the program
+#   scripts/setup-debian.sh test [more packages...]   the above plus everything the tests need (default)
+#
+# Package figures on a fresh Debian 12 are in the README.
 set -euo pipefail
 
-packages=(
+# Building and running: JUCE's modules pull in the -dev libraries of its Linux back-ends.
+run_packages=(
     juce-modules-source juce-tools cmake ninja-build g++ pkg-config
+)
+
+# The tests: GoogleTest and Google Benchmark, an X display for the editor and standalone checks,
+# and for the Windows deliverables the cross compiler, zlib for MinGW, Wine to run them and the
+# sources of GoogleTest, libjpeg and libpng to build for Windows.
+test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth imagemagick xdotool
     # the window icon and the Windows program's icon resource checks (xprop, wrestool)
     x11-utils icoutils
-    # the Windows deliverables: cross compiler, zlib for MinGW, Wine to run them, and the sources
-    # of GoogleTest, libjpeg and libpng to build for Windows
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest dpkg-dev
 )
+
+use=${1:-test}
+[ $# -eq 0 ] || shift
+
+case "$use" in
+    run) packages=("${run_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    --print-run) printf '%s\n' "${run_packages[@]}"; exit 0 ;;
+    --print-test) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}"; exit 0 ;;
+    *) echo "usage: setup-debian.sh run|test [more packages...]" >&2; exit 2 ;;
+esac
 packages+=("$@")
 
 missing=()

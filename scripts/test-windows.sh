@@ -21,9 +21,9 @@ vst3_binary=$vst3_bundle/Contents/x86_64-win/Puffotron.vst3
 host_test=$build_dir/tests/PuffotronHostTest_artefacts/Release/PuffotronHostTest.exe
 screenshot=${PUFFOTRON_SCREENSHOT:-$build_dir/windows-standalone.png}
 
-# The editor's design size; the window around it is at least that big.
-editor_width=980
-editor_height=680
+# The editor's design size (editor_width, editor_height): the window around it is at least that big.
+# shellcheck source=scripts/editor-geometry.sh
+. "$root/scripts/editor-geometry.sh"
 
 fail() {
     echo "FAIL: $*" >&2

@@ -2,6 +2,7 @@
 
 #include "PuffotronEditor.h"
 #include "PuffotronEditorContent.h"
+#include "TestUtilities.h"
 
 #include <cmath>
 
@@ -14,17 +15,10 @@ const juce::Rectangle<int> badgeBox (18, 12, 88, 88);
 juce::Image paintContent (PuffotronEditor::Content& content)
 {
     content.setBounds (0, 0, canvasWidth, canvasHeight);
-    juce::Image image (juce::Image::ARGB, canvasWidth, canvasHeight, true);
-    juce::Graphics g (image);
-    content.paintEntireComponent (g, false);
-    return image;
+    return testutil::paintIntoImage (content, canvasWidth, canvasHeight);
 }
 
-int channelDistance (juce::Colour a, juce::Colour b)
-{
-    return juce::jmax (std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
-                       std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
-}
+using testutil::channelDistance;
 
 // The editor background at a pixel centre: radial from the middle of the top edge.
 juce::Colour backgroundAt (int x, int y)

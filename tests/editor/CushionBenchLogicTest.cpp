@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CushionBenchTestAccess.h"
+#include "TestUtilities.h"
 
 #include <cmath>
 
@@ -42,11 +43,6 @@ struct CushionBenchTicks : public ::testing::Test
 
     float level (int i) const { return Access::level (bench, i); }
 };
-
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
 } // namespace
 
 TEST_F (CushionBenchTicks, HeldOctaveRisesAsOneMinusPointSevenToTheTicks)

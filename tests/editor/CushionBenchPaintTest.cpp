@@ -2,6 +2,7 @@
 
 #include "CushionBenchTestAccess.h"
 #include "MaroviLookAndFeel.h"
+#include "TestUtilities.h"
 
 #include <cmath>
 
@@ -14,17 +15,10 @@ constexpr int benchHeight = 226;
 
 juce::Image paintBench (CushionBench& bench)
 {
-    juce::Image image (juce::Image::ARGB, benchWidth, benchHeight, true);
-    juce::Graphics g (image);
-    bench.paintEntireComponent (g, false);
-    return image;
+    return testutil::paintIntoImage (bench, benchWidth, benchHeight);
 }
 
-int channelDistance (juce::Colour a, juce::Colour b)
-{
-    return juce::jmax (std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
-                       std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
-}
+using testutil::channelDistance;
 
 // Pixels of area that differ by more than tolerance in any channel.
 int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance = 0)
@@ -83,11 +77,6 @@ juce::Image expectedBubble (int i, const juce::String& word, const juce::String&
     g.setColour (navyMid);
     g.drawText (noteLine, bubble.box.withY (bubble.box.getY() + 20.0f).withHeight (18.0f), juce::Justification::centred, true);
     return image;
-}
-
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
 }
 
 struct CushionBenchPaint : public ::testing::Test

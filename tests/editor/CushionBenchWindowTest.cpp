@@ -1,24 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "CushionBenchTestAccess.h"
-
-// JUCE's own step of the message loop on Linux and Windows (what runDispatchLoopUntil does in
-// builds that permit modal loops).
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "TestUtilities.h"
 
 namespace
 {
-void runMessageLoopFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
+using testutil::pumpMessages;
 
 struct CountingBench : public CushionBench
 {
@@ -48,25 +35,25 @@ TEST (CushionBenchWindow, PaintsOnlyWhileANoteSounds)
     bench.addToDesktop (0);
     bench.setVisible (true);
 
-    runMessageLoopFor (1000); // shows the window and settles the first tick's frame
+    pumpMessages (1000); // shows the window and settles the first tick's frame
 
     bench.paints = 0;
     const float phaseBefore = CushionBenchTestAccess::phase (bench);
-    runMessageLoopFor (1000);
+    pumpMessages (1000);
     const int idlePaints = bench.paints;
     const float idleTicks = (CushionBenchTestAccess::phase (bench) - phaseBefore) / 0.45f;
 
     keys.noteOn (1, 60, 1.0f);
     bench.paints = 0;
-    runMessageLoopFor (1000);
+    pumpMessages (1000);
     const int playingPaints = bench.paints;
 
     keys.noteOff (1, 60, 0.0f);
-    runMessageLoopFor (1200); // 18 ticks bring the level to 0, then one settled frame
+    pumpMessages (1200); // 18 ticks bring the level to 0, then one settled frame
     ASSERT_EQ (CushionBenchTestAccess::level (bench, 3), 0.0f);
 
     bench.paints = 0;
-    runMessageLoopFor (1000);
+    pumpMessages (1000);
     const int afterReleasePaints = bench.paints;
 
     std::cout << "paints per second: idle " << idlePaints << " (over " << idleTicks << " ticks), note held "

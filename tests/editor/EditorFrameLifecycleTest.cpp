@@ -32,8 +32,8 @@ struct AudioThread
     {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
-        auto& type = *processor.apvts.getParameter ("type");
-        auto& pressure = *processor.apvts.getParameter ("pressure");
+        auto& type = *processor.apvts.getParameter (ParamIDs::type);
+        auto& pressure = *processor.apvts.getParameter (ParamIDs::pressure);
 
         for (int block = 0; ! stop; ++block)
         {

@@ -2,17 +2,11 @@
 
 #include "PuffotronEditor.h"
 #include "PuffotronProcessor.h"
+#include "TestUtilities.h"
 
 #include <juce_events/juce_events.h>
 
 #include <memory>
-
-namespace juce
-{
-// The framework's own step of its dispatch loop (runDispatchLoopUntil needs modal loops, which the
-// plug-in leaves switched off).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 // Reaches the editor's members for the component tests.
 struct PuffotronEditorTestAccess
@@ -38,17 +32,7 @@ struct PuffotronEditorTestAccess
 
 namespace editortest
 {
-inline juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
-
-// Lets pending asynchronous updates (attachments, timers) run on the message thread.
-inline void pumpMessages (int milliseconds = 50)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
+using testutil::pumpMessages;
 
 // A mouse event on a component, in its own coordinates, as the main mouse would deliver it.
 inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,

@@ -18,16 +18,16 @@ struct KnobRow
 };
 
 const KnobRow knobRows[] = {
-    { "pressure", "Druck", "Wie kräftig gepresst wird: Anblasen, Lautstärke und Helligkeit", "60 %" },
-    { "length", "Länge", "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird", "3.0 s" },
-    { "flutter", "Flattern", "Knattern und Unregelmäßigkeit des Schließmuskels", "40 %" },
-    { "wetness", "Feuchte", "Blasen und Spritzer", "20 %" },
-    { "tension", "Spannung", "Locker und weich bis straff und quietschig", "50 %" },
-    { "cheeks", "Backen", "Resonanzraum: von knackig bis üppig", "Normal" },
-    { "sag", "Absacker", "Wie tief der Ton zum Schluss abfällt", "40 %" },
-    { "release", "Ausklang", "Länge des Ausklangs beim Loslassen", "150 ms" },
-    { "cabin", "Kabine", "Hall einer gefliesten Toilettenkabine", "15 %" },
-    { "gain", "Lautstärke", "Ausgangspegel", "0.0 dB" },
+    { ParamIDs::pressure, "Druck", "Wie kräftig gepresst wird: Anblasen, Lautstärke und Helligkeit", "60 %" },
+    { ParamIDs::length, "Länge", "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird", "3.0 s" },
+    { ParamIDs::flutter, "Flattern", "Knattern und Unregelmäßigkeit des Schließmuskels", "40 %" },
+    { ParamIDs::wetness, "Feuchte", "Blasen und Spritzer", "20 %" },
+    { ParamIDs::tension, "Spannung", "Locker und weich bis straff und quietschig", "50 %" },
+    { ParamIDs::cheeks, "Backen", "Resonanzraum: von knackig bis üppig", "Normal" },
+    { ParamIDs::sag, "Absacker", "Wie tief der Ton zum Schluss abfällt", "40 %" },
+    { ParamIDs::release, "Ausklang", "Länge des Ausklangs beim Loslassen", "150 ms" },
+    { ParamIDs::cabin, "Kabine", "Hall einer gefliesten Toilettenkabine", "15 %" },
+    { ParamIDs::gain, "Lautstärke", "Ausgangspegel", "0.0 dB" },
 };
 
 // The slider's value box: the one label among its children.
@@ -102,11 +102,11 @@ TEST (Knobs, ValueBoxesShowTheParameterTexts)
 
     // Odd values read as the parameter reads them.
     auto& editorRef = *f.editor;
-    f.parameter ("length").setValueNotifyingHost (1.0f);
+    f.parameter (ParamIDs::length).setValueNotifyingHost (1.0f);
     EXPECT_EQ (valueBox (Access::knob (editorRef, 1).slider)->getText(), "endlos");
-    f.parameter ("cheeks").setValueNotifyingHost (1.0f);
+    f.parameter (ParamIDs::cheeks).setValueNotifyingHost (1.0f);
     EXPECT_EQ (valueBox (Access::knob (editorRef, 5).slider)->getText(), utf8 ("Üppig"));
-    f.parameter ("release").setValueNotifyingHost (1.0f);
+    f.parameter (ParamIDs::release).setValueNotifyingHost (1.0f);
     EXPECT_EQ (valueBox (Access::knob (editorRef, 7).slider)->getText(), "2.00 s");
 }
 
@@ -141,7 +141,7 @@ TEST (Knobs, DraggingUpRaisesAndStopsAtTheEnds)
     EditorFixture f;
     OnDesktop window (*f.editor);
     juce::Component& knob = Access::knob (*f.editor, 0).slider;
-    auto& pressure = f.parameter ("pressure");
+    auto& pressure = f.parameter (ParamIDs::pressure);
 
     const juce::Point<float> start (39.0f, 43.0f);
     const auto drag = [&] (float dy)
@@ -222,7 +222,7 @@ TEST (Knobs, TypedTextIsReadByTheParameter)
     auto& slider = Access::knob (*f.editor, 0).slider;
 
     slider.setValue (slider.getValueFromText ("0.5"), juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (plainValue (f.parameter ("pressure")), 0.5f);
+    EXPECT_FLOAT_EQ (plainValue (f.parameter (ParamIDs::pressure)), 0.5f);
     slider.setValue (slider.getValueFromText ("50"), juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (plainValue (f.parameter ("pressure")), 1.0f);
+    EXPECT_FLOAT_EQ (plainValue (f.parameter (ParamIDs::pressure)), 1.0f);
 }

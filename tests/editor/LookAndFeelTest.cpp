@@ -348,8 +348,8 @@ TEST (LookAndFeel, EditorPictureShowsTheKnobs)
     auto& editor = *f.editor;
 
     // Known positions: pressure at 0 (no arc), flutter at 0.5, gain at its default of 0 dB (0.8).
-    f.parameter ("pressure").setValueNotifyingHost (0.0f);
-    f.parameter ("flutter").setValueNotifyingHost (0.5f);
+    f.parameter (ParamIDs::pressure).setValueNotifyingHost (0.0f);
+    f.parameter (ParamIDs::flutter).setValueNotifyingHost (0.5f);
     Access::knob (editor, 3).slider.setEnabled (false);
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds());

@@ -120,8 +120,8 @@ TEST (Selectors, ButtonsCarryTheChoiceTextsTooltipsAndConnectedEdges)
     EXPECT_TRUE (oneShotTooltip.contains ("kissen: ")) << oneShotTooltip;
 
     // The buttons take their texts from the parameters themselves.
-    EXPECT_EQ (f.parameter ("type").getAllValueStrings()[2], Access::typeButton (editor, 2).getButtonText());
-    EXPECT_EQ (f.parameter ("mode").getAllValueStrings()[1], Access::modeButton (editor, 1).getButtonText());
+    EXPECT_EQ (f.parameter (ParamIDs::type).getAllValueStrings()[2], Access::typeButton (editor, 2).getButtonText());
+    EXPECT_EQ (f.parameter (ParamIDs::mode).getAllValueStrings()[1], Access::modeButton (editor, 1).getButtonText());
 }
 
 TEST (Selectors, CaptionsAndModeDescriptionLabels)
@@ -167,8 +167,8 @@ TEST (Selectors, CaptionsAndModeDescriptionLabels)
 TEST (Selectors, NewEditorShowsTheCurrentChoices)
 {
     PuffotronProcessor processor;
-    processor.apvts.getParameter ("type")->setValueNotifyingHost (2.0f / 3.0f);
-    processor.apvts.getParameter ("mode")->setValueNotifyingHost (0.0f);
+    processor.apvts.getParameter (ParamIDs::type)->setValueNotifyingHost (2.0f / 3.0f);
+    processor.apvts.getParameter (ParamIDs::mode)->setValueNotifyingHost (0.0f);
 
     auto editor = openEditor (processor);
     EXPECT_EQ (onStates (*editor, true), onlyOn (2, 4));
@@ -177,7 +177,7 @@ TEST (Selectors, NewEditorShowsTheCurrentChoices)
     EXPECT_EQ (Access::modeInfo (*editor).getText(), holdText);
     closeEditor (processor, editor);
 
-    processor.apvts.getParameter ("mode")->setValueNotifyingHost (1.0f);
+    processor.apvts.getParameter (ParamIDs::mode)->setValueNotifyingHost (1.0f);
     editor = openEditor (processor);
     EXPECT_EQ (onStates (*editor, false), onlyOn (1, 2));
     EXPECT_EQ (Access::modeInfo (*editor).getText(), oneShotText);
@@ -205,7 +205,7 @@ TEST (Selectors, ClickOnAnOffButtonSendsOneCompleteGesture)
 
         EditorFixture f;
         auto& editor = *f.editor;
-        auto& parameter = f.parameter (c.typeRow ? "type" : "mode");
+        auto& parameter = f.parameter (c.typeRow ? ParamIDs::type : ParamIDs::mode);
         const auto count = c.typeRow ? 4 : 2;
         parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) c.from));
         ASSERT_EQ (onStates (editor, c.typeRow), onlyOn (c.from, count));
@@ -228,7 +228,7 @@ TEST (Selectors, ClicksDeliveredByTheFrameworkReachTheParameter)
 {
     EditorFixture f;
     auto& editor = *f.editor;
-    HostEars ears (f.processor, f.parameter ("type"));
+    HostEars ears (f.processor, f.parameter (ParamIDs::type));
 
     click (Access::typeButton (editor, 3));
     EXPECT_EQ (ears.events, (std::vector<juce::String> { "begin", "value 1.0000", "end" }));
@@ -248,13 +248,13 @@ TEST (Selectors, ClickOnTheLitButtonSendsNothing)
 
     for (const bool typeRow : { true, false })
     {
-        auto& parameter = f.parameter (typeRow ? "type" : "mode");
+        auto& parameter = f.parameter (typeRow ? ParamIDs::type : ParamIDs::mode);
         HostEars ears (f.processor, parameter);
         const auto before = parameter.getValue();
 
         (typeRow ? Access::typeButton (editor, 0) : Access::modeButton (editor, 0)).onClick();
 
-        EXPECT_TRUE (ears.events.empty()) << (typeRow ? "type" : "mode");
+        EXPECT_TRUE (ears.events.empty()) << (typeRow ? ParamIDs::type : ParamIDs::mode);
         EXPECT_EQ (parameter.getValue(), before);
         EXPECT_EQ (onStates (editor, typeRow), onlyOn (0, typeRow ? 4 : 2));
     }
@@ -264,8 +264,8 @@ TEST (Selectors, HostAutomationSwitchesTheButtons)
 {
     EditorFixture f;
     auto& editor = *f.editor;
-    auto& type = f.parameter ("type");
-    auto& mode = f.parameter ("mode");
+    auto& type = f.parameter (ParamIDs::type);
+    auto& mode = f.parameter (ParamIDs::mode);
 
     // From another thread the buttons follow on the message thread, shortly after.
     for (int index : { 1, 3, 0, 2 })
@@ -320,8 +320,8 @@ TEST (Selectors, LitButtonsPaintInTheOnColour)
 {
     EditorFixture f;
     auto& editor = *f.editor;
-    f.parameter ("type").setValueNotifyingHost (1.0f / 3.0f);
-    f.parameter ("mode").setValueNotifyingHost (1.0f);
+    f.parameter (ParamIDs::type).setValueNotifyingHost (1.0f / 3.0f);
+    f.parameter (ParamIDs::mode).setValueNotifyingHost (1.0f);
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
     ASSERT_EQ (image.getWidth(), 980);

@@ -1,6 +1,7 @@
 #include "ParameterTexts.h"
 #include "ProcessorTestAccess.h"
 #include "PuffotronProcessor.h"
+#include "TestUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
-
 using TextFunction = juce::String (*) (float, int);
 
 struct TextCase
@@ -156,17 +155,17 @@ TEST (ParameterLayout, SkewedRangesPutTheirCentreMidway)
 {
     PuffotronProcessor processor;
 
-    const auto& length = processor.apvts.getParameterRange ("length");
+    const auto& length = processor.apvts.getParameterRange (ParamIDs::length);
     EXPECT_NEAR (length.skew, std::log (0.5) / std::log (1.8 / 7.8), 1.0e-5);
     EXPECT_NEAR (length.convertFrom0to1 (0.5f), 2.0f, 1.0e-4f);
     EXPECT_NEAR (length.skew, 0.47f, 0.005f);
 
-    const auto& release = processor.apvts.getParameterRange ("release");
+    const auto& release = processor.apvts.getParameterRange (ParamIDs::release);
     EXPECT_NEAR (release.skew, std::log (0.5) / std::log (0.24 / 1.99), 1.0e-5);
     EXPECT_NEAR (release.convertFrom0to1 (0.5f), 0.25f, 1.0e-4f);
     EXPECT_NEAR (release.skew, 0.33f, 0.005f);
 
-    for (const auto* id : { "pressure", "cheeks", "cabin", "gain" })
+    for (const auto* id : { ParamIDs::pressure, ParamIDs::cheeks, ParamIDs::cabin, ParamIDs::gain })
         EXPECT_EQ (processor.apvts.getParameterRange (id).skew, 1.0f) << id;
 }
 
@@ -174,8 +173,8 @@ TEST (ParameterLayout, ChoiceTextsAndTypedValues)
 {
     PuffotronProcessor processor;
 
-    auto* type = processor.apvts.getParameter ("type");
-    auto* mode = processor.apvts.getParameter ("mode");
+    auto* type = processor.apvts.getParameter (ParamIDs::type);
+    auto* mode = processor.apvts.getParameter (ParamIDs::mode);
     EXPECT_EQ (type->getNumSteps(), 4);
     EXPECT_EQ (mode->getNumSteps(), 2);
 
@@ -187,11 +186,11 @@ TEST (ParameterLayout, ChoiceTextsAndTypedValues)
     EXPECT_EQ (mode->getText (0.0f, 100), "Halten");
 
     // Typed text is a plain value in the parameter's own units, limited to the range.
-    auto* pressure = processor.apvts.getParameter ("pressure");
+    auto* pressure = processor.apvts.getParameter (ParamIDs::pressure);
     EXPECT_FLOAT_EQ (pressure->convertFrom0to1 (pressure->getValueForText ("0.5")), 0.5f);
     EXPECT_FLOAT_EQ (pressure->convertFrom0to1 (pressure->getValueForText ("50")), 1.0f);
 
-    auto* gain = processor.apvts.getParameter ("gain");
+    auto* gain = processor.apvts.getParameter (ParamIDs::gain);
     EXPECT_FLOAT_EQ (gain->convertFrom0to1 (gain->getValueForText ("-6 dB")), -6.0f);
 }
 
@@ -199,10 +198,10 @@ TEST (ParameterLayout, ValuesSnapToTheirStep)
 {
     PuffotronProcessor processor;
 
-    setPlainValue (processor, "length", 2.3456f);
-    EXPECT_NEAR (processor.apvts.getRawParameterValue ("length")->load(), 2.35f, 1.0e-5f);
+    setPlainValue (processor, ParamIDs::length, 2.3456f);
+    EXPECT_NEAR (processor.apvts.getRawParameterValue (ParamIDs::length)->load(), 2.35f, 1.0e-5f);
 
-    setPlainValue (processor, "gain", -3.04f);
-    EXPECT_NEAR (processor.apvts.getRawParameterValue ("gain")->load(), -3.0f, 1.0e-5f);
-    EXPECT_EQ (processor.apvts.getParameter ("gain")->getCurrentValueAsText(), "-3.0 dB");
+    setPlainValue (processor, ParamIDs::gain, -3.04f);
+    EXPECT_NEAR (processor.apvts.getRawParameterValue (ParamIDs::gain)->load(), -3.0f, 1.0e-5f);
+    EXPECT_EQ (processor.apvts.getParameter (ParamIDs::gain)->getCurrentValueAsText(), "-3.0 dB");
 }

@@ -1,3 +1,4 @@
+#include "FartVoiceState.h"
 #include "ProcessorTestAccess.h"
 #include "PuffotronProcessor.h"
 
@@ -5,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -26,6 +28,49 @@ struct PreparedProcessor
     PuffotronProcessor processor;
     juce::AudioBuffer<float> buffer { 2, 512 };
     juce::MidiBuffer midi;
+};
+
+// A voice that adds a fixed value per channel to every sample while its note sounds: puts known
+// samples into the block ahead of the reverb and the output stage.
+struct ConstantVoice : public juce::SynthesiserVoice
+{
+    explicit ConstantVoice (std::vector<float> channelValues) : values (std::move (channelValues)) {}
+
+    bool canPlaySound (juce::SynthesiserSound*) override { return true; }
+    void startNote (int, float, juce::SynthesiserSound*, int) override {}
+    void stopNote (float, bool) override { clearCurrentNote(); }
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+
+    using juce::SynthesiserVoice::renderNextBlock;
+    void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override
+    {
+        for (int ch = 0; ch < output.getNumChannels() && ch < (int) values.size(); ++ch)
+            for (int i = startSample; i < startSample + numSamples; ++i)
+                output.addSample (ch, i, values[(size_t) ch]);
+    }
+
+    std::vector<float> values;
+};
+
+// A prepared processor at 0 dB with a dry cabin whose only voice is a ConstantVoice, settled so
+// that the reverb's dry gain (twice the dry level of 1) and the gain ramp have reached their
+// targets.
+struct KnownSampleProcessor : public PreparedProcessor
+{
+    explicit KnownSampleProcessor (std::vector<float> channelValues, int numChannels)
+    {
+        setRawValue (processor, ParamIDs::cabin, 0.0f);
+        setPlainValue (processor, ParamIDs::gain, 0.0f);
+        processor.prepareToPlay (44100.0, 512);
+
+        auto& synth = Access::synth (processor);
+        synth.clearVoices();
+        synth.addVoice (new ConstantVoice (std::move (channelValues)));
+
+        process (4096, numChannels);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    }
 };
 } // namespace
 
@@ -92,7 +137,7 @@ TEST (Processor, TypeIsTruncatedAndLimitedModeIsAThreshold)
                                                 { 2.9f, 2 }, { -0.5f, 0 }, { 7.0f, 3 }, { -3.0f, 0 } };
     for (const auto& [raw, expected] : typeCases)
     {
-        setRawValue (p.processor, "type", raw);
+        setRawValue (p.processor, ParamIDs::type, raw);
         p.process (16);
         EXPECT_EQ (Access::shared (p.processor).type, expected) << "raw type " << raw;
     }
@@ -104,7 +149,7 @@ TEST (Processor, TypeIsTruncatedAndLimitedModeIsAThreshold)
                                                  { std::numeric_limits<float>::quiet_NaN(), false } };
     for (const auto& [raw, expected] : modeCases)
     {
-        setRawValue (p.processor, "mode", raw);
+        setRawValue (p.processor, ParamIDs::mode, raw);
         p.process (16);
         EXPECT_EQ (Access::shared (p.processor).oneShot, expected) << "raw mode " << raw;
     }
@@ -114,10 +159,10 @@ TEST (Processor, ContinuousParametersAreCopiedOncePerBlock)
 {
     PreparedProcessor p;
     const std::pair<const char*, float SharedParams::*> fields[] = {
-        { "pressure", &SharedParams::pressure }, { "length", &SharedParams::length },
-        { "flutter", &SharedParams::flutter },   { "wetness", &SharedParams::wetness },
-        { "tension", &SharedParams::tension },   { "cheeks", &SharedParams::cheeks },
-        { "sag", &SharedParams::sag },           { "release", &SharedParams::release },
+        { ParamIDs::pressure, &SharedParams::pressure }, { ParamIDs::length, &SharedParams::length },
+        { ParamIDs::flutter, &SharedParams::flutter },   { ParamIDs::wetness, &SharedParams::wetness },
+        { ParamIDs::tension, &SharedParams::tension },   { ParamIDs::cheeks, &SharedParams::cheeks },
+        { ParamIDs::sag, &SharedParams::sag },           { ParamIDs::release, &SharedParams::release },
     };
 
     float value = 0.123f;
@@ -161,7 +206,7 @@ TEST (Processor, ReverbFollowsCabinOnlyWhenItChanges)
     for (const auto& [cabin, wet, dry] : { std::tuple { 0.0f, 0.0f, 1.0f }, std::tuple { 1.0f, 0.7f, 0.65f },
                                            std::tuple { 0.5f, 0.35f, 0.825f } })
     {
-        setRawValue (processor, "cabin", cabin);
+        setRawValue (processor, ParamIDs::cabin, cabin);
         juce::AudioBuffer<float> buffer (2, 32);
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
@@ -201,7 +246,7 @@ TEST (Processor, GainFactorFromDecibels)
     for (const auto& [decibels, factor] : cases)
     {
         PuffotronProcessor processor;
-        setPlainValue (processor, "gain", decibels);
+        setPlainValue (processor, ParamIDs::gain, decibels);
         processor.prepareToPlay (44100.0, 512);
         auto& smoother = Access::gainSmoother (processor);
         EXPECT_FLOAT_EQ (smoother.getCurrentValue(), factor) << decibels << " dB";
@@ -209,7 +254,7 @@ TEST (Processor, GainFactorFromDecibels)
     }
 
     PreparedProcessor p;
-    setRawValue (p.processor, "gain", -120.0f);
+    setRawValue (p.processor, ParamIDs::gain, -120.0f);
     p.process (0);
     EXPECT_EQ (Access::gainSmoother (p.processor).getTargetValue(), 0.0f);
 }
@@ -222,7 +267,7 @@ TEST (Processor, GainChangeRampsOverTwentyMilliseconds)
         PreparedProcessor p (sampleRate);
         auto& smoother = Access::gainSmoother (p.processor);
 
-        setPlainValue (p.processor, "gain", -6.0f);
+        setPlainValue (p.processor, ParamIDs::gain, -6.0f);
         const auto target = juce::Decibels::decibelsToGain (-6.0f);
 
         p.process (1);
@@ -242,12 +287,12 @@ TEST (Processor, GainChangeDuringARampStartsAFullRampFromTheValueReached)
     PreparedProcessor p;
     auto& smoother = Access::gainSmoother (p.processor);
 
-    setPlainValue (p.processor, "gain", -24.0f);
+    setPlainValue (p.processor, ParamIDs::gain, -24.0f);
     p.process (400);
     const auto reached = smoother.getCurrentValue();
     ASSERT_TRUE (smoother.isSmoothing());
 
-    setPlainValue (p.processor, "gain", 6.0f);
+    setPlainValue (p.processor, ParamIDs::gain, 6.0f);
     const auto target = juce::Decibels::decibelsToGain (6.0f);
     p.process (1);
     EXPECT_NEAR (smoother.getCurrentValue(), reached + (target - reached) / 882.0f, 1.0e-5f);
@@ -262,9 +307,9 @@ TEST (Processor, ZeroSamplesRefreshesButDoesNotAdvanceTheRamp)
     PreparedProcessor p;
     auto& smoother = Access::gainSmoother (p.processor);
 
-    setPlainValue (p.processor, "gain", -12.0f);
-    setRawValue (p.processor, "cabin", 0.9f);
-    setRawValue (p.processor, "pressure", 0.25f);
+    setPlainValue (p.processor, ParamIDs::gain, -12.0f);
+    setRawValue (p.processor, ParamIDs::cabin, 0.9f);
+    setRawValue (p.processor, ParamIDs::pressure, 0.25f);
     p.midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
     p.process (0);
 
@@ -282,7 +327,7 @@ TEST (Processor, ChannelCountsFromNoneToThree)
         SCOPED_TRACE (channels);
         PreparedProcessor p;
         auto& smoother = Access::gainSmoother (p.processor);
-        setPlainValue (p.processor, "gain", -6.0f);
+        setPlainValue (p.processor, ParamIDs::gain, -6.0f);
 
         for (int note = 40; note < 90; note += 7)
             p.midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 3);
@@ -301,6 +346,66 @@ TEST (Processor, ChannelCountsFromNoneToThree)
                 ASSERT_TRUE (std::isfinite (sample));
                 ASSERT_LE (std::abs (sample), 1.0f);
             }
+    }
+}
+
+// The voices play into the first two channels only. Whatever a third channel held before the
+// block is cleared, so it stays silent while the notes sound in the first two.
+TEST (Processor, ChannelsBeyondTwoAreClearedAndStaySilent)
+{
+    PreparedProcessor p;
+
+    for (int note = 40; note < 90; note += 7)
+        p.midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
+
+    for (int block = 0; block < 3; ++block)
+    {
+        p.buffer.setSize (3, 441, false, false, true);
+        for (int i = 0; i < 441; ++i)
+            p.buffer.setSample (2, i, 0.5f);
+
+        p.processor.processBlock (p.buffer, p.midi);
+
+        EXPECT_GT (p.buffer.getMagnitude (0, 0, 441), 0.0f) << "block " << block;
+        EXPECT_GT (p.buffer.getMagnitude (1, 0, 441), 0.0f) << "block " << block;
+        EXPECT_EQ (p.buffer.getMagnitude (2, 0, 441), 0.0f) << "block " << block;
+    }
+}
+
+// The output stage: a sample of 1.0 that reaches it at 0 dB leaves as tanh(1), and 0 stays 0.
+// The first two channels pass the reverb's dry path (twice the dry level of 1) before it; a
+// third channel gets gain and saturation but no reverb. The block of 37 samples covers both the
+// eight-wide passes and the single samples after them.
+TEST (Processor, OutputStageGivesTanhOfOneForOneAtZeroDecibels)
+{
+    const struct
+    {
+        int channels;
+        std::vector<float> voice;
+        std::vector<float> atOutputStage;
+    } cases[] = {
+        { 2, { 0.5f, 0.0f }, { 1.0f, 0.0f } },
+        { 3, { 0.0f, 0.5f, 1.0f }, { 0.0f, 1.0f, 1.0f } },
+        { 3, { 0.25f, -0.5f, 0.5f }, { 0.5f, -1.0f, 0.5f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        KnownSampleProcessor p (c.voice, c.channels);
+        ASSERT_EQ (Access::gainSmoother (p.processor).getCurrentValue(), 1.0f);
+        p.process (37, c.channels);
+
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            const auto x = c.atOutputStage[(size_t) ch];
+
+            for (int i = 0; i < 37; ++i)
+            {
+                const auto sample = p.buffer.getSample (ch, i);
+                ASSERT_FLOAT_EQ (sample, std::tanh (x)) << c.channels << " channels, channel " << ch << ", sample " << i;
+                ASSERT_EQ (sample, voiceMath::tanh (x)) << c.channels << " channels, channel " << ch << ", sample " << i;
+            }
+        }
     }
 }
 
@@ -372,8 +477,8 @@ TEST (Processor, FirstBlockWithoutPreparationSetsTheReverb)
 TEST (Processor, BlocksLargerThanPreparedAreRenderedWhole)
 {
     PreparedProcessor p (48000.0, 64);
-    setPlainValue (p.processor, "gain", 6.0f);
-    setPlainValue (p.processor, "pressure", 1.0f);
+    setPlainValue (p.processor, ParamIDs::gain, 6.0f);
+    setPlainValue (p.processor, ParamIDs::pressure, 1.0f);
 
     for (int note = 30; note < 100; note += 3)
         p.midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), note);
@@ -399,11 +504,22 @@ TEST (Processor, SoundingNotesWithAFreshBufferWithoutChannels)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
 
+    // A gain change ramps on through blocks without channels, one step per sample.
+    setPlainValue (processor, ParamIDs::gain, -6.0f);
+    const auto target = juce::Decibels::decibelsToGain (-6.0f);
+    auto& smoother = Access::gainSmoother (processor);
+
     juce::AudioBuffer<float> none (0, 256);
     processor.processBlock (none, midi);
     processor.processBlock (none, midi);
     EXPECT_TRUE (midi.isEmpty());
-    EXPECT_FALSE (Access::gainSmoother (processor).isSmoothing());
+    ASSERT_TRUE (smoother.isSmoothing());
+    EXPECT_NEAR (smoother.getCurrentValue(), 1.0f + (target - 1.0f) * 512.0f / 882.0f, 1.0e-5f);
+
+    processor.processBlock (none, midi);
+    processor.processBlock (none, midi);
+    EXPECT_FALSE (smoother.isSmoothing());
+    EXPECT_EQ (smoother.getCurrentValue(), target);
 
     // The note goes on sounding once channels are back.
     juce::AudioBuffer<float> stereo (2, 256);

@@ -42,18 +42,18 @@ std::vector<float> rawValues (PuffotronProcessor& processor)
 
 void setSomeValues (PuffotronProcessor& processor)
 {
-    setPlainValue (processor, "type", 2.0f);
-    setPlainValue (processor, "mode", 1.0f);
-    setPlainValue (processor, "pressure", 0.9f);
-    setPlainValue (processor, "length", 7.99f);
-    setPlainValue (processor, "flutter", 0.05f);
-    setPlainValue (processor, "wetness", 0.77f);
-    setPlainValue (processor, "tension", 0.123f);
-    setPlainValue (processor, "cheeks", -0.8f);
-    setPlainValue (processor, "sag", 1.0f);
-    setPlainValue (processor, "release", 1.234f);
-    setPlainValue (processor, "cabin", 0.0f);
-    setPlainValue (processor, "gain", -17.3f);
+    setPlainValue (processor, ParamIDs::type, 2.0f);
+    setPlainValue (processor, ParamIDs::mode, 1.0f);
+    setPlainValue (processor, ParamIDs::pressure, 0.9f);
+    setPlainValue (processor, ParamIDs::length, 7.99f);
+    setPlainValue (processor, ParamIDs::flutter, 0.05f);
+    setPlainValue (processor, ParamIDs::wetness, 0.77f);
+    setPlainValue (processor, ParamIDs::tension, 0.123f);
+    setPlainValue (processor, ParamIDs::cheeks, -0.8f);
+    setPlainValue (processor, ParamIDs::sag, 1.0f);
+    setPlainValue (processor, ParamIDs::release, 1.234f);
+    setPlainValue (processor, ParamIDs::cabin, 0.0f);
+    setPlainValue (processor, ParamIDs::gain, -17.3f);
 }
 
 const char* const defaultText =
@@ -209,8 +209,8 @@ TEST (SavedState, PartialDocumentsSetOnlyWhatTheyName)
                                       "</PUFFOTRON>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
-    EXPECT_EQ (processor.apvts.getRawParameterValue ("gain")->load(), 3.5f);
-    EXPECT_EQ (processor.apvts.getRawParameterValue ("pressure")->load(), 0.6f) << "no value: the default";
+    EXPECT_EQ (processor.apvts.getRawParameterValue (ParamIDs::gain)->load(), 3.5f);
+    EXPECT_EQ (processor.apvts.getRawParameterValue (ParamIDs::pressure)->load(), 0.6f) << "no value: the default";
 
     // Every parameter the document does not name keeps the value it had.
     auto after = rawValues (processor);

@@ -108,9 +108,9 @@ TEST (VoiceAllocation, RenderingAllocatesNothing)
     constexpr int blockSize = 512;
 
     PuffotronProcessor processor;
-    setRawValue (processor, "wetness", 1.0f);
-    setRawValue (processor, "length", 1.0f);
-    setRawValue (processor, "cabin", 0.5f);
+    setRawValue (processor, ParamIDs::wetness, 1.0f);
+    setRawValue (processor, ParamIDs::length, 1.0f);
+    setRawValue (processor, ParamIDs::cabin, 0.5f);
     processor.prepareToPlay (48000.0, blockSize);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -149,8 +149,8 @@ TEST (VoiceAllocation, RenderingAllocatesNothing)
     for (int block = 20; block < numBlocks; ++block)
     {
         // Sound type and play mode change while notes sound; the parameter tree writes no memory.
-        setRawValue (processor, "type", static_cast<float> ((block / 50) % 4));
-        setRawValue (processor, "mode", (block / 100) % 2 == 0 ? 0.0f : 1.0f);
+        setRawValue (processor, ParamIDs::type, static_cast<float> ((block / 50) % 4));
+        setRawValue (processor, ParamIDs::mode, (block / 100) % 2 == 0 ? 0.0f : 1.0f);
 
         {
             CountedAllocations allocations;

@@ -1,5 +1,5 @@
 // The voice renders the samples between two control-rate updates in passes. This file holds a
-// plain sample-by-sample model of a note, step by step in the documented order, and checks that
+// plain sample-by-sample model of a note, one sample at a time through every stage, and checks that
 // the voice produces exactly the same samples, bit for bit.
 
 #include "FartVoiceState.h"
@@ -85,15 +85,15 @@ struct ReferenceNote
 
         for (int i = 0; i < numSamples; ++i)
         {
-            if (--s.updateCounter <= 0) // 1
+            if (--s.updateCounter <= 0) // control-rate update every 16 samples
             {
                 s.updateCoefficients (false);
                 s.updateCounter = 16;
             }
 
-            s.incSmoothed += 0.08f * (s.incTarget - s.incSmoothed); // 2
+            s.incSmoothed += 0.08f * (s.incTarget - s.incSmoothed); // glide toward the target pitch
 
-            s.pulsePhase += (s.pitchJitter + 1.0f) * s.incSmoothed; // 3
+            s.pulsePhase += (s.pitchJitter + 1.0f) * s.incSmoothed; // pulse phase; each new period draws new jitter
             if (s.pulsePhase >= 1.0f)
             {
                 s.pulsePhase -= 1.0f;
@@ -101,32 +101,32 @@ struct ReferenceNote
                 s.pitchJitter = s.randomSigned() * s.pitchJitterAmount;
             }
 
-            float p = 0.0f; // 4
+            float p = 0.0f; // raised-sine pulse within the duty cycle
             if (s.pulsePhase < s.duty)
             {
                 const float v = voiceMath::sin (s.pulsePhase * FartVoiceState::pi / s.duty);
                 p = v * v * s.ampJitter;
             }
 
-            const float n = s.randomSigned(); // 5
+            const float n = s.randomSigned(); // one noise draw per sample
 
-            s.noiseLP.tick (n); // 6
+            s.noiseLP.tick (n); // pulse-gated noise and the pulse excite the body
             const float exc = (p + 0.25f) * s.noiseLP.lowPass() * s.noise + p * s.tonal;
 
-            s.hissBP.tick (n); // 7
+            s.hissBP.tick (n); // hiss, cheek, fundamental and body filters
             s.cheekBP.tick (exc);
             s.f0BP.tick (exc);
             s.bodyLP.tick (exc);
 
             float y = ((s.f0Band * s.f0BP.bandPass() + s.bodyLP.lowPass()) + s.cheekBand * s.cheekBP.bandPass())
-                    + s.pitchedHiss * s.hissBP.bandPass(); // 8
+                    + s.pitchedHiss * s.hissBP.bandPass(); // body mix
 
-            s.meanSquare += s.agcCoeff * (y * y - s.meanSquare); // 9
+            s.meanSquare += s.agcCoeff * (y * y - s.meanSquare); // automatic gain control
             float g = 0.5f / std::sqrt (s.meanSquare + 1.0e-9f);
             g = g > 5.0f ? 5.0f : (g < 0.3f ? 0.3f : g);
             y = y * g;
 
-            s.lfoPhase += s.lfoRateMul * s.lfoInc; // 10
+            s.lfoPhase += s.lfoRateMul * s.lfoInc; // flutter LFO; each new cycle draws a new rate
             if (s.lfoPhase >= 1.0f)
             {
                 s.lfoPhase -= 1.0f;
@@ -134,17 +134,17 @@ struct ReferenceNote
             }
             const float l = voiceMath::sin (s.lfoPhase * 6.2831855f) * 0.5f + 0.5f;
 
-            s.airLP.tick (n); // 11
+            s.airLP.tick (n); // air and spray noise
             s.sprayBP.tick (n);
 
-            const float depth = std::min (s.releaseProgress * 0.5f * s.flutter + s.lfoDepth, 0.95f); // 12
-            const float s1 = voiceMath::tanh ((1.0f - depth * l * l) * y * s.drive) / voiceMath::tanh (s.drive); // 13
-            float out = (s1 + s.airLP.lowPass() * s.airBurst) + s.sprayBP.bandPass() * p * s.spray; // 14
+            const float depth = std::min (s.releaseProgress * 0.5f * s.flutter + s.lfoDepth, 0.95f); // flutter depth
+            const float s1 = voiceMath::tanh ((1.0f - depth * l * l) * y * s.drive) / voiceMath::tanh (s.drive); // saturation
+            float out = (s1 + s.airLP.lowPass() * s.airBurst) + s.sprayBP.bandPass() * p * s.spray; // air burst and spray
 
-            if (s.bubbleProb > s.randomUnit()) // 15
+            if (s.bubbleProb > s.randomUnit()) // perhaps a new bubble
                 spawn();
 
-            for (auto& b : s.bubbles) // 16
+            for (auto& b : s.bubbles) // bubbles
             {
                 if (b.amp < 1.0e-4f)
                     continue;
@@ -156,7 +156,7 @@ struct ReferenceNote
                 b.inc = std::min (b.inc * b.chirp, 0.45f);
             }
 
-            if (s.releasing) // 17
+            if (s.releasing) // envelope
             {
                 s.env = s.env * s.releaseMul;
                 s.releaseProgress += (1.0f - s.releaseProgress) * (1.0f - s.releaseMul);
@@ -168,12 +168,12 @@ struct ReferenceNote
                 s.env = std::min (s.env + s.attackInc, 1.0f);
             }
 
-            const float sample = s.env * out * s.velocityGain * s.fatigueGain; // 18
-            const float d = sample - s.dcX1 + s.dcY1 * 0.9985f; // 19
+            const float sample = s.env * out * s.velocityGain * s.fatigueGain; // velocity and fatigue
+            const float d = sample - s.dcX1 + s.dcY1 * 0.9985f; // DC blocker
             s.dcX1 = sample;
             s.dcY1 = d;
 
-            if (right != nullptr) // 20
+            if (right != nullptr) // pan
             {
                 left[i] += d * gainL;
                 right[i] += d * gainR;
@@ -183,7 +183,7 @@ struct ReferenceNote
                 left[i] += d * 0.42f;
             }
 
-            if (! s.active) // 21
+            if (! s.active) // the note has faded out
                 return false;
         }
 
@@ -209,16 +209,16 @@ struct Session
 void compare (const Session& c)
 {
     VoiceTestRig rig (c.sampleRate, 512, c.channels);
-    rig.set ("type", static_cast<float> (c.type));
-    rig.set ("mode", c.oneShot ? 1.0f : 0.0f);
-    rig.set ("pressure", c.pressure);
-    rig.set ("length", c.length);
-    rig.set ("flutter", c.flutter);
-    rig.set ("wetness", c.wetness);
-    rig.set ("tension", c.tension);
-    rig.set ("cheeks", c.cheeks);
-    rig.set ("sag", c.sag);
-    rig.set ("release", c.release);
+    rig.set (ParamIDs::type, static_cast<float> (c.type));
+    rig.set (ParamIDs::mode, c.oneShot ? 1.0f : 0.0f);
+    rig.set (ParamIDs::pressure, c.pressure);
+    rig.set (ParamIDs::length, c.length);
+    rig.set (ParamIDs::flutter, c.flutter);
+    rig.set (ParamIDs::wetness, c.wetness);
+    rig.set (ParamIDs::tension, c.tension);
+    rig.set (ParamIDs::cheeks, c.cheeks);
+    rig.set (ParamIDs::sag, c.sag);
+    rig.set (ParamIDs::release, c.release);
     PuffotronProcessorTestAccess::updateParameters (*rig.processor);
 
     auto& shared = PuffotronProcessorTestAccess::shared (*rig.processor);
@@ -300,7 +300,7 @@ void compare (const Session& c)
 }
 } // namespace
 
-TEST (VoiceReference, VoiceRendersExactlyTheDocumentedSteps)
+TEST (VoiceReference, VoiceMatchesTheSampleBySampleModelBitForBit)
 {
     const Session sessions[] = {
         { "defaults", 0, false, 0.6f, 3.0f, 0.4f, 0.2f, 0.5f, 0.0f, 0.4f, 0.15f, 0.0f, 60, 1.0f, 8192, 44100.0, 2 },

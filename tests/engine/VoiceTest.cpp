@@ -46,11 +46,11 @@ double periodOf (const std::vector<float>& x, int from, int to, double minLag, d
 // A steady, strictly periodic tone: no flutter (no jitter, wobble or LFO), no wetness, endless.
 void makeSteady (VoiceTestRig& rig)
 {
-    rig.set ("type", 0.0f);
-    rig.set ("mode", 0.0f);
-    rig.set ("flutter", 0.0f);
-    rig.set ("wetness", 0.0f);
-    rig.set ("length", 8.0f);
+    rig.set (ParamIDs::type, 0.0f);
+    rig.set (ParamIDs::mode, 0.0f);
+    rig.set (ParamIDs::flutter, 0.0f);
+    rig.set (ParamIDs::wetness, 0.0f);
+    rig.set (ParamIDs::length, 8.0f);
 }
 
 double semitones (double ratio) { return 12.0 * std::log2 (ratio); }
@@ -110,7 +110,7 @@ TEST (Voice, PanLeansLowNotesLeftAndHighNotesRight)
         EXPECT_NEAR ((sumLeft + sumRight) / sumMono, 2.0, 1.0e-3) << "note " << note;
     }
 
-    // The extremes as stated for the instrument: about 0.52 and 0.29.
+    // From note 12 down the pan is at its limit: about 0.52 on the left, 0.29 on the right.
     EXPECT_NEAR (gain (12, true) * 0.42, 0.52, 0.005);
     EXPECT_NEAR (gain (12, false) * 0.42, 0.29, 0.005);
     EXPECT_NEAR (gain (0, true), gain (12, true), 1.0e-12);
@@ -173,8 +173,8 @@ TEST (Voice, VelocityIsLimitedToZeroToOne)
 TEST (Voice, HeldNoteReleasesAfterNoteOffAndFadesOut)
 {
     VoiceTestRig rig;
-    rig.set ("length", 8.0f);
-    rig.set ("release", 0.15f);
+    rig.set (ParamIDs::length, 8.0f);
+    rig.set (ParamIDs::release, 0.15f);
 
     const int off = rig.seconds (0.5);
     rig.render (off, { noteOn (0, 60) });
@@ -205,8 +205,8 @@ TEST (Voice, HeldNoteReleasesAfterNoteOffAndFadesOut)
 TEST (Voice, HeldNoteShorterThanTheLengthRunsOutByItself)
 {
     VoiceTestRig rig;
-    rig.set ("length", 1.0f);
-    rig.set ("release", 0.15f);
+    rig.set (ParamIDs::length, 1.0f);
+    rig.set (ParamIDs::release, 0.15f);
     rig.render (rig.seconds (0.98), { noteOn (0, 60) });
     EXPECT_EQ (rig.activeVoices(), 1);
 
@@ -220,9 +220,9 @@ TEST (Voice, HeldNoteShorterThanTheLengthRunsOutByItself)
 TEST (Voice, OneShotIgnoresNoteOffAndAllNotesOff)
 {
     VoiceTestRig rig;
-    rig.set ("mode", 1.0f);
-    rig.set ("length", 0.5f);
-    rig.set ("release", 0.15f);
+    rig.set (ParamIDs::mode, 1.0f);
+    rig.set (ParamIDs::length, 0.5f);
+    rig.set (ParamIDs::release, 0.15f);
 
     rig.render (rig.seconds (0.45), { noteOn (0, 60), noteOff (rig.seconds (0.05), 60),
                                       controller (rig.seconds (0.1), 123, 0), controller (rig.seconds (0.15), 120, 0),
@@ -241,12 +241,12 @@ TEST (Voice, OneShotIgnoresNoteOffAndAllNotesOff)
 TEST (Voice, ModeIsFixedWhenTheNoteStarts)
 {
     VoiceTestRig rig;
-    rig.set ("mode", 1.0f);
-    rig.set ("length", 8.0f);
+    rig.set (ParamIDs::mode, 1.0f);
+    rig.set (ParamIDs::length, 8.0f);
     rig.render (rig.seconds (0.1), { noteOn (0, 60) });
 
     // Switching to hold neither makes the one-shot note stoppable nor endless.
-    rig.set ("mode", 0.0f);
+    rig.set (ParamIDs::mode, 0.0f);
     rig.render (rig.seconds (0.5), { noteOff (rig.seconds (0.15), 60) });
     EXPECT_EQ (rig.activeVoices(), 1);
 
@@ -264,8 +264,8 @@ TEST (Voice, RepeatedNoteOnStartsASecondVoice)
     for (const auto c : { Case { 0.0f, 1 }, Case { 1.0f, 2 } })
     {
         VoiceTestRig rig;
-        rig.set ("mode", c.mode);
-        rig.set ("length", 2.0f);
+        rig.set (ParamIDs::mode, c.mode);
+        rig.set (ParamIDs::length, 2.0f);
         rig.render (rig.seconds (0.2), { noteOn (0, 60), noteOn (rig.seconds (0.1), 60) });
         EXPECT_EQ (rig.playingNotes(), (std::vector<int> { 60, 60 })) << "mode " << c.mode;
 
@@ -277,8 +277,8 @@ TEST (Voice, RepeatedNoteOnStartsASecondVoice)
 TEST (Voice, StealingAndSampleRateChangeCutOneShotNotesAtOnce)
 {
     VoiceTestRig rig;
-    rig.set ("mode", 1.0f);
-    rig.set ("length", 8.0f);
+    rig.set (ParamIDs::mode, 1.0f);
+    rig.set (ParamIDs::length, 8.0f);
 
     std::vector<VoiceTestRig::Event> chord;
     std::vector<int> notes;
@@ -313,7 +313,7 @@ TEST (Voice, StealingAndSampleRateChangeCutOneShotNotesAtOnce)
 TEST (Voice, SameRatePreparationKeepsNotesSounding)
 {
     VoiceTestRig rig;
-    rig.set ("mode", 1.0f);
+    rig.set (ParamIDs::mode, 1.0f);
     rig.render (rig.seconds (0.1), { noteOn (0, 60) });
     rig.processor->prepareToPlay (44100.0, rig.blockSize);
     EXPECT_EQ (rig.activeVoices(), 1);
@@ -331,8 +331,8 @@ TEST (Voice, LastSampleOfTheReleaseIsWrittenAndTheRestOfTheBlockIsLeftAlone)
 
     for (auto* rig : { &stepwise, &whole })
     {
-        rig->set ("release", 0.01f);
-        rig->set ("length", 8.0f);
+        rig->set (ParamIDs::release, 0.01f);
+        rig->set (ParamIDs::length, 8.0f);
         PuffotronProcessorTestAccess::updateParameters (*rig->processor);
         rig->synth().noteOn (1, 60, 1.0f);
     }
@@ -430,15 +430,15 @@ TEST (Voice, SameInputRendersTheSameOutput)
     const auto renderSession = []
     {
         VoiceTestRig rig (48000.0, 480);
-        rig.set ("cabin", 0.3f);
+        rig.set (ParamIDs::cabin, 0.3f);
         std::vector<VoiceTestRig::Event> events { noteOn (0, 48, 100), noteOn (300, 55, 70), controller (1000, 1, 90),
                                                   pitchWheel (5000, 12000), noteOn (9000, 67, 127), noteOff (20000, 55),
                                                   noteOn (30000, 48, 30) };
         rig.render (24000, events);
-        rig.set ("type", 3.0f);
-        rig.set ("wetness", 1.0f);
+        rig.set (ParamIDs::type, 3.0f);
+        rig.set (ParamIDs::wetness, 1.0f);
         rig.render (24000, events);
-        rig.set ("type", 1.0f);
+        rig.set (ParamIDs::type, 1.0f);
         rig.render (24000, events);
         return rig.output;
     };
@@ -468,17 +468,17 @@ TEST (Voice, ExtremeSettingsStayFiniteAndWithinFullScale)
             for (const auto& s : settings)
             {
                 VoiceTestRig rig (rate, 1024);
-                rig.set ("type", static_cast<float> (type));
-                rig.set ("pressure", s.pressure);
-                rig.set ("flutter", s.flutter);
-                rig.set ("wetness", s.wetness);
-                rig.set ("tension", s.tension);
-                rig.set ("cheeks", s.cheeks);
-                rig.set ("sag", s.sag);
-                rig.set ("release", s.release);
-                rig.set ("length", s.length);
-                rig.set ("cabin", 1.0f);
-                rig.set ("gain", 6.0f);
+                rig.set (ParamIDs::type, static_cast<float> (type));
+                rig.set (ParamIDs::pressure, s.pressure);
+                rig.set (ParamIDs::flutter, s.flutter);
+                rig.set (ParamIDs::wetness, s.wetness);
+                rig.set (ParamIDs::tension, s.tension);
+                rig.set (ParamIDs::cheeks, s.cheeks);
+                rig.set (ParamIDs::sag, s.sag);
+                rig.set (ParamIDs::release, s.release);
+                rig.set (ParamIDs::length, s.length);
+                rig.set (ParamIDs::cabin, 1.0f);
+                rig.set (ParamIDs::gain, 6.0f);
 
                 std::vector<VoiceTestRig::Event> events { controller (0, 1, 127), pitchWheel (0, 16383) };
                 for (const int note : { 0, 1, 24, 60, 96, 120, 127 })
@@ -508,14 +508,14 @@ TEST (Voice, RawVoiceOutputStaysFiniteAndBounded)
     for (int type = 0; type < 4; ++type)
     {
         VoiceTestRig rig (44100.0, 512);
-        rig.set ("type", static_cast<float> (type));
-        rig.set ("pressure", 1.0f);
-        rig.set ("flutter", 1.0f);
-        rig.set ("wetness", 1.0f);
-        rig.set ("tension", 1.0f);
-        rig.set ("cheeks", -1.0f);
-        rig.set ("sag", 1.0f);
-        rig.set ("length", 1.0f);
+        rig.set (ParamIDs::type, static_cast<float> (type));
+        rig.set (ParamIDs::pressure, 1.0f);
+        rig.set (ParamIDs::flutter, 1.0f);
+        rig.set (ParamIDs::wetness, 1.0f);
+        rig.set (ParamIDs::tension, 1.0f);
+        rig.set (ParamIDs::cheeks, -1.0f);
+        rig.set (ParamIDs::sag, 1.0f);
+        rig.set (ParamIDs::length, 1.0f);
         PuffotronProcessorTestAccess::updateParameters (*rig.processor);
 
         auto& synth = rig.synth();

@@ -26,7 +26,7 @@ public:
           numChannels (channels),
           buffer (channels, block)
     {
-        set ("cabin", 0.0f);
+        set (ParamIDs::cabin, 0.0f);
         processor->prepareToPlay (sampleRate, blockSize);
         midi.ensureSize (4096);
     }

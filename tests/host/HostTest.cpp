@@ -1,4 +1,5 @@
 #include "PluginHost.h"
+#include "TestUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
-
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* parameter : plugin.getParameters())
@@ -53,7 +52,7 @@ TEST (VST3Host, PresentsItsIdentity)
 
     EXPECT_EQ (description.name, "Puffotron");
     EXPECT_EQ (description.manufacturerName, "Marovi Soft");
-    EXPECT_EQ (description.version, "1.0.0");
+    EXPECT_EQ (description.version, PUFFOTRON_VERSION);
     EXPECT_TRUE (description.isInstrument);
     EXPECT_EQ (description.pluginFormatName, "VST3");
     EXPECT_EQ (description.category, "Instrument|Synth");
@@ -264,7 +263,7 @@ TEST (VST3Host, FactoryNamesTheMakerAndClassIdsEndInTheFourCharacterCodes)
             ++components;
             EXPECT_STREQ (classInfo.name, "Puffotron");
             EXPECT_STREQ (classInfo.subCategories, "Instrument|Synth");
-            EXPECT_STREQ (classInfo.version, "1.0.0");
+            EXPECT_STREQ (classInfo.version, PUFFOTRON_VERSION);
             EXPECT_STREQ (classInfo.vendor, "Marovi Soft");
         }
         else if (category == kVstComponentControllerClass)

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdlib>
+
+// Helpers shared by the unit, editor and host tests.
+
+namespace juce
+{
+// The framework's own step of its dispatch loop on Linux and Windows (runDispatchLoopUntil needs
+// modal loops, which the plug-in leaves switched off).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+// Expected texts are written as UTF-8 byte strings in the tests.
+inline juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+
+namespace testutil
+{
+// The largest difference of two colours in any of their four channels.
+inline int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
+                       std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
+}
+
+// Lets pending asynchronous work (attachments, timers, window events) run on the message thread
+// for the given time.
+inline void pumpMessages (int milliseconds = 50)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+// A component and its children painted into a transparent image of the given size.
+inline juce::Image paintIntoImage (juce::Component& component, int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, false);
+    return image;
+}
+} // namespace testutil
