@@ -165,7 +165,7 @@ TEST (EditorText, WordmarkAndButtonTextSitWhereTheDesignPutsThem)
 {
     EditorFixture f;
     auto& editor = *f.editor;
-    f.parameter ("mode").setValueNotifyingHost (0.0f);
+    f.parameter (ParamIDs::mode).setValueNotifyingHost (0.0f);
     pumpMessages();
 
     struct Case
@@ -211,7 +211,7 @@ TEST (EditorText, BoldTextsAreHeavierThanTheSameTextsInRegular)
 {
     EditorFixture f;
     auto& editor = *f.editor;
-    f.parameter ("mode").setValueNotifyingHost (0.0f);
+    f.parameter (ParamIDs::mode).setValueNotifyingHost (0.0f);
     pumpMessages();
 
     constexpr int width = 1960;
@@ -344,7 +344,7 @@ TEST (EditorText, EveryTextFitsItsBox)
     juce::StringArray descriptions;
     for (const float mode : { 0.0f, 1.0f })
     {
-        f.parameter ("mode").setValueNotifyingHost (mode);
+        f.parameter (ParamIDs::mode).setValueNotifyingHost (mode);
         pumpMessages();
         descriptions.add (Access::modeInfo (editor).getText());
     }
