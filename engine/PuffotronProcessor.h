@@ -6,6 +6,9 @@
 #include "SharedParams.h"
 
 #include <atomic>
+#include <optional>
+
+enum class VectorPath;
 
 // The instrument's audio processor: twelve parameters, a 32-voice synthesiser, the "cabin" reverb
 // and a smoothed, saturating output gain.
@@ -48,6 +51,9 @@ private:
     friend struct PuffotronProcessorTestAccess;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    // The vector path of one of this processor's voices' last render call; none before its first.
+    static std::optional<VectorPath> lastVectorPathOf (const juce::SynthesiserVoice& voice);
     void updateParameters();
 
     juce::Synthesiser synth;

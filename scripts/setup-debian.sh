@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     juce-modules-source juce-tools cmake ninja-build g++ pkg-config
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libxsimd-dev
     xvfb xauth imagemagick xdotool
     # the Windows deliverables: cross compiler, zlib for MinGW, Wine to run them, and the sources
     # of GoogleTest, libjpeg and libpng to build for Windows

@@ -1,0 +1,96 @@
+#pragma once
+
+// The state-variable filter in topology-preserving form, written once for one filter (Value =
+// float) or for several filters side by side, one per lane of an xsimd batch. Every lane does
+// exactly the arithmetic of one filter, so a filter's samples are the same in either form.
+
+#include "VectorArch.h"
+
+#include <cstddef>
+
+template <typename Value>
+struct SvfLanes
+{
+    Value ic1eq = Value (0.0f); // first integrator state
+    Value ic2eq = Value (0.0f); // second integrator state
+    Value a1 = Value (1.0f);    // 1 / (1 + g (g + k))
+    Value a2 = Value (0.0f);    // g a1
+    Value a3 = Value (0.0f);    // g a2
+    Value k = Value (1.0f);     // damping, 1/Q
+    Value band = Value (0.0f);  // band output of the last tick, before scaling by k
+    Value low = Value (0.0f);   // low-pass output of the last tick
+
+    void tick (Value x) noexcept
+    {
+        const Value d = x - ic2eq;
+        band = a1 * ic1eq + a2 * d;
+        low = ic2eq + a2 * ic1eq + a3 * d;
+        ic1eq = 2.0f * band - ic1eq;
+        ic2eq = 2.0f * low - ic2eq;
+    }
+
+    Value lowPass() const noexcept { return low; }
+    Value bandPass() const noexcept { return k * band; }
+};
+
+#if PUFFOTRON_VECTOR_LANES
+// Filters gathered lane by lane from their one-filter records, ticked together, and written back.
+// Filter is a record with the fields of SvfLanes<float>; a null entry is an idle lane. Nothing here
+// calls a function of the record, so each instruction set gets code of its own.
+template <class A, typename Filter>
+SvfLanes<xsimd::batch<float, A>> gatherFilters (Filter* const* filters) noexcept
+{
+    using Lanes = xsimd::batch<float, A>;
+    constexpr auto width = Lanes::size;
+    alignas (A::alignment()) float fields[8][width];
+
+    for (std::size_t lane = 0; lane < width; ++lane)
+    {
+        // An idle lane holds a filter at rest: a1 = 1, k = 1, all else 0.
+        const Filter* f = filters[lane];
+        fields[0][lane] = f != nullptr ? f->ic1eq : 0.0f;
+        fields[1][lane] = f != nullptr ? f->ic2eq : 0.0f;
+        fields[2][lane] = f != nullptr ? f->a1 : 1.0f;
+        fields[3][lane] = f != nullptr ? f->a2 : 0.0f;
+        fields[4][lane] = f != nullptr ? f->a3 : 0.0f;
+        fields[5][lane] = f != nullptr ? f->k : 1.0f;
+        fields[6][lane] = f != nullptr ? f->band : 0.0f;
+        fields[7][lane] = f != nullptr ? f->low : 0.0f;
+    }
+
+    SvfLanes<Lanes> lanes;
+    lanes.ic1eq = Lanes::load_aligned (fields[0]);
+    lanes.ic2eq = Lanes::load_aligned (fields[1]);
+    lanes.a1 = Lanes::load_aligned (fields[2]);
+    lanes.a2 = Lanes::load_aligned (fields[3]);
+    lanes.a3 = Lanes::load_aligned (fields[4]);
+    lanes.k = Lanes::load_aligned (fields[5]);
+    lanes.band = Lanes::load_aligned (fields[6]);
+    lanes.low = Lanes::load_aligned (fields[7]);
+    return lanes;
+}
+
+// The running state back into the records; the coefficients never change while ticking.
+template <class A, typename Filter>
+void scatterFilters (const SvfLanes<xsimd::batch<float, A>>& lanes, Filter* const* filters) noexcept
+{
+    using Lanes = xsimd::batch<float, A>;
+    constexpr auto width = Lanes::size;
+    alignas (A::alignment()) float fields[4][width];
+    lanes.ic1eq.store_aligned (fields[0]);
+    lanes.ic2eq.store_aligned (fields[1]);
+    lanes.band.store_aligned (fields[2]);
+    lanes.low.store_aligned (fields[3]);
+
+    for (std::size_t lane = 0; lane < width; ++lane)
+    {
+        if (filters[lane] == nullptr)
+            continue;
+
+        filters[lane]->ic1eq = fields[0][lane];
+        filters[lane]->ic2eq = fields[1][lane];
+        filters[lane]->band = fields[2][lane];
+        filters[lane]->low = fields[3][lane];
+    }
+}
+#endif
