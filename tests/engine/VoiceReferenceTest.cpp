@@ -300,7 +300,7 @@ void compare (const Session& c)
 
     EXPECT_FALSE (model.s.active) << c.name << ": the note ends within the session";
     EXPECT_EQ (PuffotronProcessorTestAccess::lastVectorPath (*voice), vectorPathInUse())
-        << c.name << ": the voice rendered on " << vectorPathName (vectorPathInUse());
+        << c.name << ": the voice did not render on the " << vectorPathName (vectorPathInUse()) << " path";
 }
 
 // Each vector path of the voice in turn, forced for the whole process while the test runs.
