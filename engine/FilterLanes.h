@@ -7,6 +7,7 @@
 #include "VectorArch.h"
 
 #include <cstddef>
+#include <utility>
 
 template <typename Value>
 struct SvfLanes
@@ -34,40 +35,37 @@ struct SvfLanes
 };
 
 #if PUFFOTRON_VECTOR_LANES
+namespace filterLanes
+{
+// One field of every filter, lane by lane, built in registers: a load from single stores just
+// made would wait for them to reach the cache.
+template <class A, typename Filter, std::size_t... lane>
+xsimd::batch<float, A> field (Filter* const* filters, float SvfLanes<float>::*member, float idle, std::index_sequence<lane...>) noexcept
+{
+    return { (filters[lane] != nullptr ? filters[lane]->*member : idle)... };
+}
+} // namespace filterLanes
+
 // Filters gathered lane by lane from their one-filter records, ticked together, and written back.
-// Filter is a record with the fields of SvfLanes<float>; a null entry is an idle lane. Nothing here
-// calls a function of the record, so each instruction set gets code of its own.
+// Filter is a record derived from SvfLanes<float>; a null entry is an idle lane, a filter at rest
+// (a1 = 1, k = 1, all else 0). Nothing here calls a function of the record, so each instruction
+// set gets code of its own.
 template <class A, typename Filter>
 SvfLanes<xsimd::batch<float, A>> gatherFilters (Filter* const* filters) noexcept
 {
-    using Lanes = xsimd::batch<float, A>;
-    constexpr auto width = Lanes::size;
-    alignas (A::alignment()) float fields[8][width];
+    const auto lanes = std::make_index_sequence<xsimd::batch<float, A>::size> {};
+    using Record = SvfLanes<float>;
 
-    for (std::size_t lane = 0; lane < width; ++lane)
-    {
-        // An idle lane holds a filter at rest: a1 = 1, k = 1, all else 0.
-        const Filter* f = filters[lane];
-        fields[0][lane] = f != nullptr ? f->ic1eq : 0.0f;
-        fields[1][lane] = f != nullptr ? f->ic2eq : 0.0f;
-        fields[2][lane] = f != nullptr ? f->a1 : 1.0f;
-        fields[3][lane] = f != nullptr ? f->a2 : 0.0f;
-        fields[4][lane] = f != nullptr ? f->a3 : 0.0f;
-        fields[5][lane] = f != nullptr ? f->k : 1.0f;
-        fields[6][lane] = f != nullptr ? f->band : 0.0f;
-        fields[7][lane] = f != nullptr ? f->low : 0.0f;
-    }
-
-    SvfLanes<Lanes> lanes;
-    lanes.ic1eq = Lanes::load_aligned (fields[0]);
-    lanes.ic2eq = Lanes::load_aligned (fields[1]);
-    lanes.a1 = Lanes::load_aligned (fields[2]);
-    lanes.a2 = Lanes::load_aligned (fields[3]);
-    lanes.a3 = Lanes::load_aligned (fields[4]);
-    lanes.k = Lanes::load_aligned (fields[5]);
-    lanes.band = Lanes::load_aligned (fields[6]);
-    lanes.low = Lanes::load_aligned (fields[7]);
-    return lanes;
+    SvfLanes<xsimd::batch<float, A>> gathered;
+    gathered.ic1eq = filterLanes::field<A> (filters, &Record::ic1eq, 0.0f, lanes);
+    gathered.ic2eq = filterLanes::field<A> (filters, &Record::ic2eq, 0.0f, lanes);
+    gathered.a1 = filterLanes::field<A> (filters, &Record::a1, 1.0f, lanes);
+    gathered.a2 = filterLanes::field<A> (filters, &Record::a2, 0.0f, lanes);
+    gathered.a3 = filterLanes::field<A> (filters, &Record::a3, 0.0f, lanes);
+    gathered.k = filterLanes::field<A> (filters, &Record::k, 1.0f, lanes);
+    gathered.band = filterLanes::field<A> (filters, &Record::band, 0.0f, lanes);
+    gathered.low = filterLanes::field<A> (filters, &Record::low, 0.0f, lanes);
+    return gathered;
 }
 
 // The running state back into the records; the coefficients never change while ticking.
