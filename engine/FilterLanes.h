@@ -35,37 +35,35 @@ struct SvfLanes
 };
 
 #if PUFFOTRON_VECTOR_LANES
-namespace filterLanes
-{
-// One field of every filter, lane by lane, built in registers: a load from single stores just
-// made would wait for them to reach the cache.
-template <class A, typename Filter, std::size_t... lane>
-xsimd::batch<float, A> field (Filter* const* filters, float SvfLanes<float>::*member, float idle, std::index_sequence<lane...>) noexcept
-{
-    return { (filters[lane] != nullptr ? filters[lane]->*member : idle)... };
-}
-} // namespace filterLanes
+// What an idle lane holds: a filter at rest.
+inline constexpr SvfLanes<float> restingFilter {};
 
 // Filters gathered lane by lane from their one-filter records, ticked together, and written back.
-// Filter is a record derived from SvfLanes<float>; a null entry is an idle lane, a filter at rest
-// (a1 = 1, k = 1, all else 0). Nothing here calls a function of the record, so each instruction
-// set gets code of its own.
+// Filter is a record derived from SvfLanes<float>; a null entry is an idle lane. The lanes are
+// built in registers: a load from single stores just made would wait for them to reach the
+// cache. Nothing here calls a function of the record, so each instruction set gets code of its
+// own.
+template <class A, typename Filter, std::size_t... lane>
+SvfLanes<xsimd::batch<float, A>> gatherFilters (Filter* const* filters, std::index_sequence<lane...>) noexcept
+{
+    const SvfLanes<float>* const f[] = { (filters[lane] != nullptr ? filters[lane] : &restingFilter)... };
+
+    SvfLanes<xsimd::batch<float, A>> gathered;
+    gathered.ic1eq = { f[lane]->ic1eq... };
+    gathered.ic2eq = { f[lane]->ic2eq... };
+    gathered.a1 = { f[lane]->a1... };
+    gathered.a2 = { f[lane]->a2... };
+    gathered.a3 = { f[lane]->a3... };
+    gathered.k = { f[lane]->k... };
+    gathered.band = { f[lane]->band... };
+    gathered.low = { f[lane]->low... };
+    return gathered;
+}
+
 template <class A, typename Filter>
 SvfLanes<xsimd::batch<float, A>> gatherFilters (Filter* const* filters) noexcept
 {
-    const auto lanes = std::make_index_sequence<xsimd::batch<float, A>::size> {};
-    using Record = SvfLanes<float>;
-
-    SvfLanes<xsimd::batch<float, A>> gathered;
-    gathered.ic1eq = filterLanes::field<A> (filters, &Record::ic1eq, 0.0f, lanes);
-    gathered.ic2eq = filterLanes::field<A> (filters, &Record::ic2eq, 0.0f, lanes);
-    gathered.a1 = filterLanes::field<A> (filters, &Record::a1, 1.0f, lanes);
-    gathered.a2 = filterLanes::field<A> (filters, &Record::a2, 0.0f, lanes);
-    gathered.a3 = filterLanes::field<A> (filters, &Record::a3, 0.0f, lanes);
-    gathered.k = filterLanes::field<A> (filters, &Record::k, 1.0f, lanes);
-    gathered.band = filterLanes::field<A> (filters, &Record::band, 0.0f, lanes);
-    gathered.low = filterLanes::field<A> (filters, &Record::low, 0.0f, lanes);
-    return gathered;
+    return gatherFilters<A> (filters, std::make_index_sequence<xsimd::batch<float, A>::size> {});
 }
 
 // The running state back into the records; the coefficients never change while ticking.
