@@ -51,10 +51,10 @@ private:
     friend struct PuffotronProcessorTestAccess;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
-
-    // The vector path of one of this processor's voices' last render call; none before its first.
-    static std::optional<VectorPath> lastVectorPathOf (const juce::SynthesiserVoice& voice);
     void updateParameters();
+
+    // The vector path of a voice's last render call; none before its first.
+    static std::optional<VectorPath> lastVectorPathOf (const juce::SynthesiserVoice& voice);
 
     juce::Synthesiser synth;
     juce::Reverb reverb;
