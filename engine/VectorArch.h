@@ -5,9 +5,26 @@
 // compiled in a translation unit of their own and chosen at run time. A target without either
 // keeps the plain one-sample-at-a-time path.
 
-#if defined(_MSC_VER) && ! defined(__clang__) && (defined(_M_X64) || defined(_M_AMD64)) && ! defined(__SSE2__)
-// Every x86-64 processor has SSE2, but MSVC does not say so the way xsimd 8.1 asks.
+#if defined(_MSC_VER) && ! defined(__clang__) && (defined(_M_X64) || defined(_M_AMD64))
+// MSVC names only the widest instruction set it compiles for (/arch:AVX2 defines __AVX2__ and
+// __AVX__); xsimd 8.1 asks for each one it builds on. Every x86-64 processor has SSE2.
+#ifndef __SSE2__
 #define __SSE2__ 1
+#endif
+#if defined(__AVX2__)
+#ifndef __SSE3__
+#define __SSE3__ 1
+#endif
+#ifndef __SSSE3__
+#define __SSSE3__ 1
+#endif
+#ifndef __SSE4_1__
+#define __SSE4_1__ 1
+#endif
+#ifndef __SSE4_2__
+#define __SSE4_2__ 1
+#endif
+#endif
 #endif
 
 #include <xsimd/xsimd.hpp>
