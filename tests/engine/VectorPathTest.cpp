@@ -30,8 +30,10 @@ std::vector<std::vector<float>> renderChord (VectorPath path)
     for (int i = 0; i < rig.synth().getNumVoices(); ++i)
     {
         if (rig.synth().getVoice (i)->isVoiceActive())
+        {
             EXPECT_EQ (PuffotronProcessorTestAccess::lastVectorPath (*rig.synth().getVoice (i)), path)
                 << "voice " << i << " did not render on " << vectorPathName (path);
+        }
     }
 
     return rig.output;
