@@ -1,7 +1,10 @@
 #include "ProcessorTestAccess.h"
 #include "PuffotronProcessor.h"
+#include "VoiceStretch.h"
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 namespace
 {
@@ -17,10 +20,16 @@ int soundingVoices (PuffotronProcessor& processor)
     return count;
 }
 
-// One stereo block of processBlock with a number of held, endless notes of one sound type.
-// Arguments: voices, type.
-void processBlockWithVoices (benchmark::State& state)
+// One stereo block of processBlock with a number of held, endless notes of one sound type, on
+// one vector path. Arguments: voices, type.
+void processBlockWithVoices (benchmark::State& state, VectorPath path)
 {
+    if (! useVectorPath (path))
+    {
+        state.SkipWithError ("the vector path is not available on this machine");
+        return;
+    }
+
     const auto voices = static_cast<int> (state.range (0));
     const auto type = static_cast<float> (state.range (1));
 
@@ -58,6 +67,10 @@ void processBlockWithVoices (benchmark::State& state)
     if (soundingVoices (processor) != voices)
         state.SkipWithError ("a note stopped while measuring");
 
+    const auto* voice = PuffotronProcessorTestAccess::synth (processor).getVoice (0);
+    if (voices > 0 && PuffotronProcessorTestAccess::lastVectorPath (*voice) != path)
+        state.SkipWithError ("the voices rendered on another vector path");
+
     // Audio seconds rendered per CPU second, and CPU time per voice and sample.
     state.counters["realtime_x"] = benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
 
@@ -67,15 +80,24 @@ void processBlockWithVoices (benchmark::State& state)
             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK (processBlockWithVoices)
-    ->ArgNames ({ "voices", ParamIDs::type })
-    ->ArgsProduct ({ { 0, 1, 8, 32 }, { 0, 1, 2, 3 } })
-    ->Unit (benchmark::kMicrosecond);
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // One benchmark per vector path this machine can run, named after it: processBlock/avx2/...
+    for (auto path : { VectorPath::plain, VectorPath::baseline, VectorPath::avx2 })
+    {
+        if (! isVectorPathAvailable (path))
+            continue;
+
+        const auto name = std::string ("processBlock/") + vectorPathName (path);
+        benchmark::RegisterBenchmark (name.c_str(), processBlockWithVoices, path)
+            ->ArgNames ({ "voices", ParamIDs::type })
+            ->ArgsProduct ({ { 0, 1, 8, 32 }, { 0, 1, 2, 3 } })
+            ->Unit (benchmark::kMicrosecond);
+    }
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

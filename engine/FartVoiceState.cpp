@@ -57,13 +57,17 @@ float Svf::prewarp (float frequency, float sampleRate) noexcept
 
 std::pair<float, float> Svf::prewarp (float frequency, float otherFrequency, float sampleRate) noexcept
 {
+#if PUFFOTRON_VECTOR_LANES
     using voiceMath::Float4;
     const Float4 f { frequency, otherFrequency, frequency, otherFrequency };
-    const Float4 highest = voiceMath::broadcast<Float4> (0.45f * sampleRate);
-    const Float4 limited = voiceMath::select (f > highest, highest,
-                                              voiceMath::select (f < 10.0f, voiceMath::broadcast<Float4> (10.0f), f));
-    const Float4 g = voiceMath::tan (FartVoiceState::pi * limited / sampleRate);
+    const Float4 highest (0.45f * sampleRate);
+    const Float4 limited = voiceMath::select (f > highest, highest, voiceMath::select (f < 10.0f, Float4 (10.0f), f));
+    alignas (16) float g[Float4::size];
+    voiceMath::tan (voiceMath::quotient (FartVoiceState::pi * limited, Float4 (sampleRate))).store_aligned (g);
     return { g[0], g[1] };
+#else
+    return { prewarp (frequency, sampleRate), prewarp (otherFrequency, sampleRate) };
+#endif
 }
 
 void Svf::setCoefficients (float g, float q) noexcept

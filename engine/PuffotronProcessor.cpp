@@ -3,9 +3,11 @@
 #include "FartVoiceState.h"
 #include "ParameterTexts.h"
 #include "PuffotronEditor.h"
+#include "VoiceStretch.h"
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -24,10 +26,6 @@ float pitchWheelToSemitones (int value) noexcept
 {
     return (static_cast<float> (value) - 8192.0f) * (1.0f / 8192.0f) * 2.0f;
 }
-
-// The voice's eight-lane helpers are always inlined, so no eight-lane value crosses a call; GCC
-// still notes the AVX calling convention when it compiles the voice at the end of the file.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 // One note at a time: a jittered pulse and pulse-gated noise through a body of resonant filters,
 // gain control, flutter and saturation, with air, spray and bubbles on top, then envelope, DC
@@ -132,6 +130,8 @@ public:
             state.sampleRate = static_cast<float> (newRate);
     }
 
+    std::optional<VectorPath> lastVectorPath() const noexcept { return renderedWith; }
+
     using juce::SynthesiserVoice::renderNextBlock;
 
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override
@@ -161,10 +161,13 @@ private:
 
     // Adds up to numSamples samples; true when the note has faded out, after its last sample.
     // The coefficients change only at the control-rate updates, so the samples between two
-    // updates are rendered as one stretch.
+    // updates are rendered as one stretch, on the process's vector path.
     bool render (float* left, float* right, int numSamples) noexcept
     {
         auto& s = state;
+        const auto& kernels = vectorKernels();
+        renderedWith = kernels.path;
+        const float gainLeft = right != nullptr ? gainL : centreGain;
 
         for (int done = 0; done < numSamples;)
         {
@@ -178,8 +181,8 @@ private:
             const int n = std::min (numSamples - done, s.updateCounter);
             s.updateCounter -= n - 1;
 
-            float* const r = right != nullptr ? right + done : nullptr;
-            const int written = withAvx ? renderStretchAvx (left + done, r, n) : renderStretchBaseline (left + done, r, n);
+            const StretchOutput output { left + done, right != nullptr ? right + done : nullptr, gainLeft, gainR };
+            const int written = kernels.renderStretch (s, output, n);
             if (written < n || ! s.active)
                 return true;
 
@@ -189,484 +192,12 @@ private:
         return false;
     }
 
-    // Renders n samples with fixed coefficients in passes: first everything that does not depend
-    // on the signal (oscillator phase, every random draw in its order, LFO phase, bubbles,
-    // envelope), then the sines, noise values and pulse shapes four samples at a time, then the
-    // filters sample by sample, then gain control, saturation and mix four samples at a time, then
-    // the DC blocker. Every sample gets exactly the arithmetic of a sample-by-sample loop; the
-    // passes let the processor work on several samples at once. Returns the samples written.
-    [[gnu::always_inline]] inline int renderStretch (float* left, float* right, int n) noexcept
-    {
-        using voiceMath::Float4;
-        using Wide = voiceMath::Float8;
-        constexpr int maxLength = FartVoiceState::samplesPerUpdate;
-
-        alignas (16) uint32_t noiseState[maxLength];
-        alignas (16) float phase[maxLength], jitter[maxLength], lfoPhase[maxLength], progress[maxLength];
-        alignas (16) float envelope[maxLength], bubblePhase[4][maxLength], bubbleAmp[4][maxLength];
-        alignas (16) float white[maxLength], pulse[maxLength], lfo[maxLength];
-        alignas (16) float excitation[maxLength], hiss[maxLength];
-        alignas (16) float air[maxLength], sprayed[maxLength], body[maxLength], level[maxLength], output[maxLength];
-
-        n = std::min (n, maxLength); // never more: the caller stops at the next update
-        auto& s = state;
-        int count = n;
-        bool bubblesSounding = false;
-        bool slotSounded[4] = {}; // at some sample of this stretch
-        const bool releasing = s.releasing;
-
-        {
-            // The running values live in locals here.
-            auto rng = s.rng;
-            const auto drawSigned = [&rng] { return FartVoiceState::signedDraw (rng = FartVoiceState::xorshift (rng)); };
-            const auto drawUnit = [&rng] { return FartVoiceState::unitDraw (rng = FartVoiceState::xorshift (rng)); };
-
-            float incSmoothed = s.incSmoothed, pulsePhase = s.pulsePhase, ampJitter = s.ampJitter;
-            float pitchJitter = s.pitchJitter, lfoPhaseNow = s.lfoPhase, lfoRateMul = s.lfoRateMul;
-            float env = s.env, releaseProgress = s.releaseProgress;
-            const float incTarget = s.incTarget, ampJitterAmount = s.ampJitterAmount;
-            const float pitchJitterAmount = s.pitchJitterAmount, lfoInc = s.lfoInc;
-            const float releaseMul = s.releaseMul, attackInc = s.attackInc;
-            const auto bubbleBelow = s.bubbleBelow;
-
-            for (const auto& bubble : s.bubbles)
-                bubblesSounding = bubblesSounding || bubble.amp >= FartVoiceState::silenceThreshold;
-
-            for (int i = 0; i < n; ++i)
-            {
-                incSmoothed += 0.08f * (incTarget - incSmoothed);
-                pulsePhase += (pitchJitter + 1.0f) * incSmoothed;
-
-                // Every pulse period gets its own amplitude and pitch.
-                if (pulsePhase >= 1.0f)
-                {
-                    pulsePhase -= 1.0f;
-                    ampJitter = 1.0f - drawUnit() * ampJitterAmount;
-                    pitchJitter = drawSigned() * pitchJitterAmount;
-                }
-                phase[i] = pulsePhase;
-                jitter[i] = ampJitter;
-
-                noiseState[i] = rng = FartVoiceState::xorshift (rng);
-
-                // Flutter: each LFO cycle runs at a random 0.75..1.25 of the nominal rate.
-                lfoPhaseNow += lfoRateMul * lfoInc;
-                if (lfoPhaseNow >= 1.0f)
-                {
-                    lfoPhaseNow -= 1.0f;
-                    lfoRateMul = drawSigned() * 0.25f + 1.0f;
-                }
-                lfoPhase[i] = lfoPhaseNow;
-                if (releasing)
-                    progress[i] = releaseProgress;
-
-                // The bubble test draw, compared in the generator's own terms.
-                rng = FartVoiceState::xorshift (rng);
-                if (rng < bubbleBelow)
-                {
-                    s.rng = rng;
-                    spawnBubble();
-                    rng = s.rng;
-
-                    if (! bubblesSounding)
-                    {
-                        for (int b = 0; b < 4; ++b)
-                        {
-                            std::fill (bubblePhase[b], bubblePhase[b] + i, 0.0f);
-                            std::fill (bubbleAmp[b], bubbleAmp[b] + i, 0.0f);
-                        }
-                        bubblesSounding = true;
-                    }
-                }
-
-                // The bubbles' sines wait for the eight-sample pass; here only their phase and
-                // amplitude at this sample.
-                if (bubblesSounding)
-                {
-                    for (int b = 0; b < 4; ++b)
-                    {
-                        auto& bubble = s.bubbles[b];
-                        const bool sounding = bubble.amp >= FartVoiceState::silenceThreshold;
-
-                        // A free slot adds sin (0) * 0, which is +0 as the skipped slot's 0.
-                        bubblePhase[b][i] = sounding ? bubble.phase : 0.0f;
-                        bubbleAmp[b][i] = sounding ? bubble.amp : 0.0f;
-
-                        if (! sounding)
-                            continue;
-
-                        slotSounded[b] = true;
-
-                        bubble.phase += bubble.inc;
-                        if (bubble.phase >= 1.0f)
-                            bubble.phase -= 1.0f;
-                        bubble.amp *= bubble.decay;
-                        bubble.inc = std::min (bubble.inc * bubble.chirp, 0.45f);
-                    }
-                }
-
-                if (releasing)
-                {
-                    env *= releaseMul;
-                    releaseProgress += (1.0f - releaseProgress) * (1.0f - releaseMul);
-                }
-                else
-                {
-                    env = std::min (env + attackInc, 1.0f);
-                }
-                envelope[i] = env;
-
-                if (releasing && env < FartVoiceState::silenceThreshold)
-                {
-                    s.active = false;
-                    count = i + 1; // the last sample of the note
-                    break;
-                }
-            }
-
-            s.rng = rng;
-            s.incSmoothed = incSmoothed;
-            s.pulsePhase = pulsePhase;
-            s.ampJitter = ampJitter;
-            s.pitchJitter = pitchJitter;
-            s.lfoPhase = lfoPhaseNow;
-            s.lfoRateMul = lfoRateMul;
-            s.env = env;
-            s.releaseProgress = releaseProgress;
-
-            // The four-sample passes run over whole groups; the samples past the end are zeros.
-            for (int i = count; i < ((count + 7) & ~7); ++i)
-            {
-                noiseState[i] = 0;
-                phase[i] = jitter[i] = lfoPhase[i] = progress[i] = envelope[i] = 0.0f;
-                for (int b = 0; b < 4; ++b)
-                    bubblePhase[b][i] = bubbleAmp[b][i] = 0.0f;
-            }
-        }
-
-        const int padded = (count + 7) & ~7;
-
-        {
-            const float duty = s.duty;
-
-            for (int i = 0; i < padded; i += 8)
-            {
-                store (white + i, voiceMath::signedDraw (loadUnsignedWide (noiseState + i)));
-
-                // A closed pulse is 0.
-                const Wide p = loadWide (phase + i);
-                const auto open = p < duty;
-                const Wide sine = voiceMath::sinOfPositive (voiceMath::select (open, p * FartVoiceState::pi / duty, Wide {}));
-                store (pulse + i, voiceMath::select (open, sine * sine * loadWide (jitter + i), Wide {}));
-
-                store (lfo + i, voiceMath::sinOfPositive (loadWide (lfoPhase + i) * FartVoiceState::twoPi) * 0.5f + 0.5f);
-            }
-        }
-
-        {
-            // The four filters on the white noise tick side by side, and so do the three on the
-            // excitation.
-            FilterQuad onNoise (s.noiseLP, s.hissBP, s.airLP, s.sprayBP);
-            FilterQuad onExcitation (s.cheekBP, s.f0BP, s.bodyLP, Svf {});
-
-            auto meanSquare = s.meanSquare;
-            const auto noise = s.noise, tonal = s.tonal, f0Band = s.f0Band, cheekBand = s.cheekBand;
-            const auto pitchedHiss = s.pitchedHiss, agcCoeff = s.agcCoeff;
-
-            // Sample i's noise filter outputs: its excitation and what the mix needs later.
-            const auto takeNoise = [&] (int i, Float4 low, Float4 bands)
-            {
-                air[i] = low[2];
-                sprayed[i] = bands[3];
-                hiss[i] = bands[1];
-                const float p = pulse[i];
-                excitation[i] = (p + 0.25f) * low[0] * noise + p * tonal;
-            };
-
-            // Sample i's body signal from the excitation filters, with its running level.
-            const auto takeBody = [&] (int i, Float4 low, Float4 bands)
-            {
-                const float y = ((f0Band * bands[1] + low[2]) + cheekBand * bands[0]) + pitchedHiss * hiss[i];
-                meanSquare += agcCoeff * (y * y - meanSquare);
-                body[i] = y;
-                level[i] = meanSquare;
-            };
-
-            // The excitation filters run a few samples behind the noise filters, so both sets
-            // tick together in one eight-lane step (noise of sample i, excitation of i - lag),
-            // and each excitation value is ready well before its step needs it.
-            constexpr int lag = 2;
-            const int lead = std::min (lag, count);
-
-            for (int i = 0; i < lead; ++i)
-            {
-                onNoise.tick (white[i]);
-                takeNoise (i, onNoise.low, onNoise.k * onNoise.band);
-            }
-
-            if (count > lag)
-            {
-                FilterOcto both (onNoise, onExcitation);
-
-                for (int i = lag; i < count; ++i)
-                {
-                    both.tick (white[i], excitation[i - lag]);
-                    const Wide bands = both.k * both.band;
-                    takeBody (i - lag, high (both.low), high (bands));
-                    takeNoise (i, low (both.low), low (bands));
-                }
-
-                both.splitInto (onNoise, onExcitation);
-            }
-
-            for (int i = count - lead; i < count; ++i)
-            {
-                onExcitation.tick (excitation[i]);
-                takeBody (i, onExcitation.low, onExcitation.k * onExcitation.band);
-            }
-
-            for (int i = count; i < padded; ++i)
-                body[i] = level[i] = air[i] = sprayed[i] = 0.0f;
-
-            onNoise.writeTo (s.noiseLP, s.hissBP, s.airLP, s.sprayBP);
-            Svf unused;
-            onExcitation.writeTo (s.cheekBP, s.f0BP, s.bodyLP, unused);
-            s.meanSquare = meanSquare;
-        }
-
-        {
-            const auto drive = s.drive, tanhDrive = s.tanhDrive, airBurst = s.airBurst, spray = s.spray;
-            const auto velocityGain = s.velocityGain, fatigueGain = s.fatigueGain;
-            const auto flutter = s.flutter, lfoDepth = s.lfoDepth;
-            const auto heldProgress = voiceMath::broadcast<Wide> (s.releaseProgress); // before the release
-            auto dcX1 = s.dcX1, dcY1 = s.dcY1;
-
-            for (int i = 0; i < padded; i += 8)
-            {
-                // Gain control keeps the body level steady whatever the filters do to it.
-                Wide agc = 0.5f / voiceMath::squareRoot (loadWide (level + i) + 1.0e-9f);
-                agc = voiceMath::select (agc > 5.0f, voiceMath::broadcast<Wide> (5.0f),
-                                         voiceMath::select (agc < 0.3f, voiceMath::broadcast<Wide> (0.3f), agc));
-                const Wide y = loadWide (body + i) * agc;
-
-                const Wide rp = releasing ? loadWide (progress + i) : heldProgress;
-                const Wide depth = voiceMath::minimum (rp * 0.5f * flutter + lfoDepth, 0.95f);
-                const Wide l = loadWide (lfo + i);
-                const Wide saturated = voiceMath::tanh ((1.0f - depth * l * l) * y * drive) / tanhDrive;
-
-                Wide out = (saturated + loadWide (air + i) * airBurst) + loadWide (sprayed + i) * loadWide (pulse + i) * spray;
-                if (bubblesSounding)
-                {
-                    // A slot that stayed free all stretch adds sin (0) * 0 = +0 at every sample.
-                    for (int b = 0; b < 4; ++b)
-                        out += slotSounded[b] ? voiceMath::sinOfPositive (loadWide (bubblePhase[b] + i) * FartVoiceState::twoPi)
-                                                    * loadWide (bubbleAmp[b] + i)
-                                              : Wide {};
-                }
-
-                const Wide voiced = loadWide (envelope + i) * out * velocityGain * fatigueGain;
-
-                // DC blocker; its pole stays put whatever the sample rate.
-                for (int j = 0; j < std::min (8, count - i); ++j)
-                {
-                    output[i + j] = voiced[j] - dcX1 + dcY1 * 0.9985f;
-                    dcX1 = voiced[j];
-                    dcY1 = output[i + j];
-                }
-            }
-
-            s.dcX1 = dcX1;
-            s.dcY1 = dcY1;
-        }
-
-        addPanned (left, right, output, count);
-        return count;
-    }
-
-    // The same stretch compiled twice: for any x86-64 processor, and with the AVX2 instruction
-    // encodings for processors that have them (no fused multiply-add, so the arithmetic and the
-    // samples are the same).
-    int renderStretchBaseline (float* left, float* right, int n) noexcept { return renderStretch (left, right, n); }
-
-    [[gnu::target ("avx2")]] int renderStretchAvx (float* left, float* right, int n) noexcept
-    {
-        return renderStretch (left, right, n);
-    }
-
-    // Adds the note's samples to the output, panned, or at the centre gain to a single channel.
-    void addPanned (float* left, float* right, const float* samples, int count) const noexcept
-    {
-        const float gainLeft = right != nullptr ? gainL : centreGain;
-        int i = 0;
-
-        for (; i + 4 <= count; i += 4)
-        {
-            const Float4 x = load (samples + i);
-            store (left + i, load (left + i) + x * gainLeft);
-            if (right != nullptr)
-                store (right + i, load (right + i) + x * gainR);
-        }
-
-        for (; i < count; ++i)
-        {
-            left[i] += samples[i] * gainLeft;
-            if (right != nullptr)
-                right[i] += samples[i] * gainR;
-        }
-    }
-
-    using Float4 = voiceMath::Float4;
-
-    static Float4 load (const float* p) noexcept
-    {
-        Float4 v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
-    static void store (float* p, Float4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-    [[gnu::always_inline]] static voiceMath::Float8 loadWide (const float* p) noexcept
-    {
-        voiceMath::Float8 v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
-    [[gnu::always_inline]] static voiceMath::UInt8 loadUnsignedWide (const uint32_t* p) noexcept
-    {
-        voiceMath::UInt8 v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
-    [[gnu::always_inline]] static void store (float* p, voiceMath::Float8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-    // Four state-variable filters ticking in step, one per lane.
-    struct FilterQuad
-    {
-        using Float4 = voiceMath::Float4;
-
-        FilterQuad (const Svf& f0, const Svf& f1, const Svf& f2, const Svf& f3) noexcept
-            : ic1 { f0.ic1eq, f1.ic1eq, f2.ic1eq, f3.ic1eq },
-              ic2 { f0.ic2eq, f1.ic2eq, f2.ic2eq, f3.ic2eq },
-              a1 { f0.a1, f1.a1, f2.a1, f3.a1 },
-              a2 { f0.a2, f1.a2, f2.a2, f3.a2 },
-              a3 { f0.a3, f1.a3, f2.a3, f3.a3 },
-              k { f0.k, f1.k, f2.k, f3.k },
-              band { f0.band, f1.band, f2.band, f3.band },
-              low { f0.low, f1.low, f2.low, f3.low }
-        {
-        }
-
-        void tick (float x) noexcept
-        {
-            const Float4 d = x - ic2;
-            band = a1 * ic1 + a2 * d;
-            low = ic2 + a2 * ic1 + a3 * d;
-            ic1 = 2.0f * band - ic1;
-            ic2 = 2.0f * low - ic2;
-        }
-
-        void writeTo (Svf& f0, Svf& f1, Svf& f2, Svf& f3) const noexcept
-        {
-            Svf* filters[] = { &f0, &f1, &f2, &f3 };
-            for (int i = 0; i < 4; ++i)
-            {
-                filters[i]->ic1eq = ic1[i];
-                filters[i]->ic2eq = ic2[i];
-                filters[i]->band = band[i];
-                filters[i]->low = low[i];
-            }
-        }
-
-        Float4 ic1, ic2, a1, a2, a3, k, band, low;
-    };
-
-    // The lower and upper four lanes of eight, and eight lanes from two fours.
-    [[gnu::always_inline]] static Float4 low (voiceMath::Float8 v) noexcept
-    {
-        return __builtin_shufflevector (v, v, 0, 1, 2, 3);
-    }
-
-    [[gnu::always_inline]] static Float4 high (voiceMath::Float8 v) noexcept
-    {
-        return __builtin_shufflevector (v, v, 4, 5, 6, 7);
-    }
-
-    [[gnu::always_inline]] static voiceMath::Float8 join (Float4 lower, Float4 upper) noexcept
-    {
-        return __builtin_shufflevector (lower, upper, 0, 1, 2, 3, 4, 5, 6, 7);
-    }
-
-    // Two FilterQuads ticking in step, each with its own input.
-    struct FilterOcto
-    {
-        using Wide = voiceMath::Float8;
-
-        [[gnu::always_inline]] FilterOcto (const FilterQuad& lower, const FilterQuad& upper) noexcept
-            : ic1 (join (lower.ic1, upper.ic1)),
-              ic2 (join (lower.ic2, upper.ic2)),
-              a1 (join (lower.a1, upper.a1)),
-              a2 (join (lower.a2, upper.a2)),
-              a3 (join (lower.a3, upper.a3)),
-              k (join (lower.k, upper.k)),
-              band (join (lower.band, upper.band)),
-              low (join (lower.low, upper.low))
-        {
-        }
-
-        [[gnu::always_inline]] void tick (float lowerInput, float upperInput) noexcept
-        {
-            const Wide d = join (Float4 {} + lowerInput, Float4 {} + upperInput) - ic2;
-            band = a1 * ic1 + a2 * d;
-            low = ic2 + a2 * ic1 + a3 * d;
-            ic1 = 2.0f * band - ic1;
-            ic2 = 2.0f * low - ic2;
-        }
-
-        [[gnu::always_inline]] void splitInto (FilterQuad& lower, FilterQuad& upper) const noexcept
-        {
-            lower.ic1 = FartSynthVoice::low (ic1);
-            upper.ic1 = high (ic1);
-            lower.ic2 = FartSynthVoice::low (ic2);
-            upper.ic2 = high (ic2);
-            lower.band = FartSynthVoice::low (band);
-            upper.band = high (band);
-            lower.low = FartSynthVoice::low (low);
-            upper.low = high (low);
-        }
-
-        Wide ic1, ic2, a1, a2, a3, k, band, low;
-    };
-
-    void spawnBubble() noexcept
-    {
-        auto& s = state;
-
-        // The quietest slot goes, the first of equals.
-        auto* slot = &s.bubbles[0];
-        for (auto& bubble : s.bubbles)
-            if (bubble.amp < slot->amp)
-                slot = &bubble;
-
-        // Fuller cheeks give lower bubbles.
-        const float frequency = s.randomUnit() * 900.0f + 260.0f;
-        slot->inc = std::exp2 (s.cheeks * -0.5f) * frequency / s.sampleRate;
-        const float tau = s.randomUnit() * 0.018f + 0.006f;
-        slot->amp = (s.randomUnit() * 0.65f + 0.35f) * s.bubbleLevel;
-        slot->phase = 0.0f;
-
-        slot->decay = std::exp (-1.0f / (tau * s.sampleRate));
-        slot->chirp = std::pow (1.8f, 1.0f / (tau * 3.0f * s.sampleRate)); // up by 1.8 in 3 tau
-    }
-
     SharedParams* shared;
-    const bool withAvx = __builtin_cpu_supports ("avx2") != 0;
     FartVoiceState state;
     int32_t noteCounter = 0;
     float gainL = centreGain;
     float gainR = centreGain;
+    std::optional<VectorPath> renderedWith; // the path of the last render call
 };
 
 //==============================================================================
@@ -785,6 +316,14 @@ PuffotronProcessor::PuffotronProcessor()
 
 PuffotronProcessor::~PuffotronProcessor() = default;
 
+std::optional<VectorPath> PuffotronProcessor::lastVectorPathOf (const juce::SynthesiserVoice& voice)
+{
+    if (const auto* fartVoice = dynamic_cast<const FartSynthVoice*> (&voice))
+        return fartVoice->lastVectorPath();
+
+    return std::nullopt;
+}
+
 //==============================================================================
 const juce::String PuffotronProcessor::getName() const { return "Puffotron"; }
 double PuffotronProcessor::getTailLengthSeconds() const { return 3.0; }
@@ -883,33 +422,24 @@ void PuffotronProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     auto* const* channels = buffer.getArrayOfWritePointers();
 
-    // One smoothed gain per sample index, shared by all channels, then the soft clip eight
-    // samples at a time.
-    using Wide = voiceMath::Float8;
-    constexpr int width = 8;
-    int i = 0;
+    // One smoothed gain per sample index, shared by all channels, then the soft clip on the
+    // process's vector path, a group of samples at a time.
+    const auto& kernels = vectorKernels();
+    constexpr int chunk = 64;
+    float gains[chunk];
 
-    for (; i + width <= numSamples; i += width)
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        Wide gains;
-        for (int j = 0; j < width; ++j)
-            gains[j] = gainSmoother.getNextValue();
+        const int n = std::min (chunk, numSamples - start);
+        for (int i = 0; i < n; ++i)
+            gains[i] = gainSmoother.getNextValue();
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            Wide x;
-            std::memcpy (&x, channels[ch] + i, sizeof (x));
-            x = voiceMath::tanh (gains * x);
-            std::memcpy (channels[ch] + i, &x, sizeof (x));
+            float* const samples = channels[ch] + start;
+            for (int i = kernels.saturate (samples, gains, n); i < n; ++i)
+                samples[i] = voiceMath::tanh (gains[i] * samples[i]);
         }
-    }
-
-    for (; i < numSamples; ++i)
-    {
-        const auto gain = gainSmoother.getNextValue();
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            channels[ch][i] = voiceMath::tanh (gain * channels[ch][i]);
     }
 
     midi.clear();

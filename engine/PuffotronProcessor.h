@@ -7,6 +7,9 @@
 #include "SharedParams.h"
 
 #include <atomic>
+#include <optional>
+
+enum class VectorPath;
 
 // The instrument's audio processor: twelve parameters, a 32-voice synthesiser, the "cabin" reverb
 // and a smoothed, saturating output gain.
@@ -50,6 +53,9 @@ private:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     void updateParameters();
+
+    // The vector path of a voice's last render call; none before its first.
+    static std::optional<VectorPath> lastVectorPathOf (const juce::SynthesiserVoice& voice);
 
     juce::Synthesiser synth;
     juce::Reverb reverb;

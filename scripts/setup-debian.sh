@@ -10,6 +10,8 @@ set -euo pipefail
 # Building and running: JUCE's modules pull in the -dev libraries of its Linux back-ends.
 run_packages=(
     juce-modules-source juce-tools cmake ninja-build g++ pkg-config
+    # the voice's vector code (header-only)
+    libxsimd-dev
 )
 
 # The tests: GoogleTest and Google Benchmark, an X display for the editor and standalone checks,

@@ -83,9 +83,10 @@ TEST (VoiceMaths, FourLanesGiveTheSameBitsAsOne)
 
     const auto check = [&]
     {
-        voiceMath::Float4 v;
-        std::memcpy (&v, lanes, sizeof (v));
-        const voiceMath::Float4 s = voiceMath::sin (v), t = voiceMath::tanh (v);
+        const auto v = voiceMath::Float4::load_unaligned (lanes);
+        float s[4], t[4];
+        voiceMath::sin (v).store_unaligned (s);
+        voiceMath::tanh (v).store_unaligned (t);
 
         for (int i = 0; i < 4; ++i)
         {

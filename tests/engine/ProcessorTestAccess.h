@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PuffotronProcessor.h"
+#include "VoiceStretch.h"
 
 // Reaches the processor's private engine state from tests.
 struct PuffotronProcessorTestAccess
@@ -12,6 +13,10 @@ struct PuffotronProcessorTestAccess
     static juce::Synthesiser& synth (PuffotronProcessor& p) { return p.synth; }
     static auto& gainSmoother (PuffotronProcessor& p) { return p.gainSmoother; }
     static void updateParameters (PuffotronProcessor& p) { p.updateParameters(); }
+    static std::optional<VectorPath> lastVectorPath (const juce::SynthesiserVoice& voice)
+    {
+        return PuffotronProcessor::lastVectorPathOf (voice);
+    }
 };
 
 // Sets a parameter by its plain value, as the host or the editor would.

@@ -3,12 +3,14 @@
 // the voice produces exactly the same samples, bit for bit.
 
 #include "FartVoiceState.h"
+#include "VoiceStretch.h"
 #include "VoiceTestRig.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -297,10 +299,33 @@ void compare (const Session& c)
     }
 
     EXPECT_FALSE (model.s.active) << c.name << ": the note ends within the session";
+    EXPECT_EQ (PuffotronProcessorTestAccess::lastVectorPath (*voice), vectorPathInUse())
+        << c.name << ": the voice did not render on the " << vectorPathName (vectorPathInUse()) << " path";
 }
+
+// Each vector path of the voice in turn, forced for the whole process while the test runs.
+class VoiceReference : public ::testing::TestWithParam<VectorPath>
+{
+protected:
+    void SetUp() override
+    {
+        if (! isVectorPathAvailable (GetParam()))
+            GTEST_SKIP() << vectorPathName (GetParam()) << " is not available on this machine";
+
+        ASSERT_TRUE (useVectorPath (GetParam()));
+        ASSERT_EQ (vectorPathInUse(), GetParam());
+    }
+
+    void TearDown() override { useVectorPath (bestVectorPath()); }
+};
 } // namespace
 
-TEST (VoiceReference, VoiceMatchesTheSampleBySampleModelBitForBit)
+INSTANTIATE_TEST_SUITE_P (EveryVectorPath,
+                          VoiceReference,
+                          ::testing::Values (VectorPath::plain, VectorPath::baseline, VectorPath::avx2),
+                          [] (const ::testing::TestParamInfo<VectorPath>& path) { return std::string (vectorPathName (path.param)); });
+
+TEST_P (VoiceReference, VoiceMatchesTheSampleBySampleModelBitForBit)
 {
     const Session sessions[] = {
         { "defaults", 0, false, 0.6f, 3.0f, 0.4f, 0.2f, 0.5f, 0.0f, 0.4f, 0.15f, 0.0f, 60, 1.0f, 8192, 44100.0, 2 },
