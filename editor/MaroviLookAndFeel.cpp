@@ -57,12 +57,12 @@ juce::Font uiFont (float height, int styleFlags)
     auto* shipped = ShippedTypefaces::getInstance();
 
     if (shipped->systemHasSegoeUi())
-        return juce::Font ("Segoe UI", height, styleFlags);
+        return FontOptions { "Segoe UI", height, styleFlags }.toFont();
 
-    juce::Font font (shipped->forStyle (styleFlags));
-    font.setHeight (height);
-    font.setUnderline ((styleFlags & juce::Font::underlined) != 0);
-    return font;
+    return FontOptions { shipped->forStyle (styleFlags) }
+        .withHeight (height)
+        .withUnderline ((styleFlags & juce::Font::underlined) != 0)
+        .toFont();
 }
 
 MaroviLookAndFeel::MaroviLookAndFeel()

@@ -15,6 +15,66 @@ inline const juce::Colour steelBlue { 0xff2f5f9e };
 
 using namespace palette;
 
+// What a font is asked for by: a typeface name with a height and either style flags
+// (juce::Font::plain, bold, italic, underlined; the framework chooses the style name from them) or
+// a style name ("Regular", "Bold", ...), or a typeface already loaded with a height and an
+// underline. Turns into a juce::Font wherever one is expected.
+struct FontOptions
+{
+    FontOptions() = default;
+
+    FontOptions (juce::String name, float fontHeight, int flags)
+        : typefaceName (std::move (name)), height (fontHeight), styleFlags (flags)
+    {
+    }
+
+    FontOptions (juce::String name, juce::String style, float fontHeight)
+        : typefaceName (std::move (name)), styleName (std::move (style)), height (fontHeight)
+    {
+    }
+
+    explicit FontOptions (juce::Typeface::Ptr face) : typeface (std::move (face)) {}
+
+    FontOptions withHeight (float newHeight) const
+    {
+        auto copy = *this;
+        copy.height = newHeight;
+        return copy;
+    }
+
+    FontOptions withUnderline (bool underline) const
+    {
+        auto copy = *this;
+        copy.styleFlags = underline ? (copy.styleFlags | juce::Font::underlined)
+                                    : (copy.styleFlags & ~juce::Font::underlined);
+        return copy;
+    }
+
+    juce::Font toFont() const
+    {
+        if (typeface != nullptr)
+        {
+            juce::Font font (typeface);
+            font.setHeight (height);
+            font.setUnderline ((styleFlags & juce::Font::underlined) != 0);
+            return font;
+        }
+
+        if (styleName.isNotEmpty())
+            return juce::Font (typefaceName, styleName, height);
+
+        return juce::Font (typefaceName, height, styleFlags);
+    }
+
+    operator juce::Font() const { return toFont(); }
+
+    juce::String typefaceName;
+    juce::String styleName;
+    juce::Typeface::Ptr typeface;
+    float height = 12.0f;
+    int styleFlags = juce::Font::plain;
+};
+
 // Every font of the editor. The typeface is "Segoe UI" where the system has it; elsewhere it is
 // Clear Sans, compiled into the program, whose proportions come closest to Segoe UI's. The style
 // flags (juce::Font::plain, bold, italic) choose its Regular, Bold, Italic or Bold Italic face.

@@ -159,6 +159,29 @@ TEST (LookAndFeel, UiFontTakesSegoeUiOrTheCompiledFaceInEachStyle)
     EXPECT_TRUE (uiFont (12.0f, juce::Font::underlined).isUnderlined());
 }
 
+TEST (LookAndFeel, FontOptionsByNameOrByLoadedTypeface)
+{
+    const juce::Font named = FontOptions ("Segoe UI", "Bold", 13.0f);
+    EXPECT_EQ (named.getTypefaceName(), "Segoe UI");
+    EXPECT_EQ (named.getTypefaceStyle(), "Bold");
+    EXPECT_TRUE (named.isBold());
+    EXPECT_FLOAT_EQ (named.getHeight(), 13.0f);
+
+    const auto flagged = FontOptions { "Segoe UI", 38.0f, juce::Font::bold }.toFont();
+    EXPECT_EQ (flagged.getTypefaceStyle(), "Bold");
+    EXPECT_FLOAT_EQ (flagged.getHeight(), 38.0f);
+
+    // A loaded face keeps its own name and style; height and underline come from the options.
+    const auto face = uiFont (10.0f, juce::Font::bold).getTypefacePtr();
+    const auto loaded = FontOptions { face }.withHeight (21.0f).withUnderline (true).toFont();
+    EXPECT_EQ (loaded.getTypefacePtr(), face);
+    EXPECT_EQ (loaded.getTypefaceName(), face->getName());
+    EXPECT_EQ (loaded.getTypefaceStyle(), "Bold");
+    EXPECT_FLOAT_EQ (loaded.getHeight(), 21.0f);
+    EXPECT_TRUE (loaded.isUnderlined());
+    EXPECT_FALSE (FontOptions { face }.withUnderline (true).withUnderline (false).toFont().isUnderlined());
+}
+
 TEST (LookAndFeel, LabelsAndButtonsTakeItsFontsWhateverTheyWereGiven)
 {
     MaroviLookAndFeel lookAndFeel;
