@@ -3,11 +3,10 @@
 #include "PuffotronProcessor.h"
 
 #include "BinaryData.h"
+#include "Utf8Text.h"
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
-
 // The on-screen keyboard spans C1 to C7: 43 white keys across the full width of the canvas.
 constexpr int lowestKey = 24;
 constexpr int highestKey = 96;

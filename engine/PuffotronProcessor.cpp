@@ -2,6 +2,7 @@
 
 #include "FartVoiceState.h"
 #include "ParameterTexts.h"
+#include "Utf8Text.h"
 #include "PuffotronEditor.h"
 #include "VoiceStretch.h"
 
@@ -213,11 +214,6 @@ std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const char* id,
         juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f),
         defaultValue,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (percentText));
-}
-
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
 }
 
 // Equal within float epsilon relative to the larger magnitude, or within the smallest normal

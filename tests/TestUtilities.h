@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 
+// utf8 (): expected texts are written as UTF-8 byte strings in the tests too.
+#include "../engine/Utf8Text.h"
+
 // Helpers shared by the unit, editor and host tests.
 
 namespace juce
@@ -14,8 +17,6 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
-// Expected texts are written as UTF-8 byte strings in the tests.
-inline juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
 namespace testutil
 {
