@@ -34,6 +34,14 @@ inline std::string nested (int depth, const std::string& firstChild)
     return text + "</PUFFOTRON>";
 }
 
+inline std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
 struct Case
 {
     std::string name;
@@ -65,7 +73,11 @@ inline std::vector<Case> cases()
         { "surrogate encoded in UTF-8", blockWithBytes (head + gain + "<x a=\"\xed\xa0\x80\"/></PUFFOTRON>") },
         { "overlong encoding of '<'", blockWithBytes (head + gain + "\xc0\xbc</PUFFOTRON>") },
 
-        // A document type can define entities that expand into themselves.
+        // The parser reads an entity that a document type defines as markup, out of sight of any
+        // count of the text's own levels.
+        { "document type with an entity 50000 levels deep", blockWithBytes ("<!DOCTYPE PUFFOTRON [<!ENTITY x \""
+                                                                            + repeated ("<a>", 50000)
+                                                                            + "\">]><PUFFOTRON>" + gain + "&x;</PUFFOTRON>") },
         { "document type with a self-referring entity",
           blockWithBytes ("<!DOCTYPE PUFFOTRON [<!ENTITY x \"&x;\">]><PUFFOTRON>" + gain + "<a b=\"&x;\"/></PUFFOTRON>") },
         { "character reference beyond Unicode", blockWithBytes (head + gain + "<x a=\"&#xFFFFFFFF;\"/></PUFFOTRON>") },

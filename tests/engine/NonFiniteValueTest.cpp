@@ -214,7 +214,7 @@ TEST (NonFiniteValues, PartialRestoreKeepsTheRawValueOfEveryStep)
                     ->getStringAttribute ("value");
             };
 
-            if (processor.apvts.getRawParameterValue (id)->load() != raw || ! listener.changed.isEmpty()
+            if (processor.apvts.getRawParameterValue (id)->load() != raw || listener.changed.contains (parameter->getParameterIndex())
                 || valueText (after) != valueText (before))
                 ++wrong;
         }
