@@ -2,8 +2,17 @@
 
 #include "SharedParams.h"
 
+#include <cmath>
+
 namespace
 {
+// A value that is not a number (broken automation) reads as a dash instead of "nan" or a
+// made-up figure.
+juce::String noValueText()
+{
+    return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x93"));
+}
+
 juce::String milliseconds (float seconds)
 {
     return juce::String (juce::roundToInt (seconds * 1000.0f)) + " ms";
@@ -12,11 +21,17 @@ juce::String milliseconds (float seconds)
 
 juce::String percentText (float value, int)
 {
+    if (! std::isfinite (value))
+        return noValueText();
+
     return juce::String (juce::roundToInt (value * 100.0f)) + " %";
 }
 
 juce::String lengthText (float value, int)
 {
+    if (! std::isfinite (value))
+        return noValueText();
+
     if (isEndlessLength (value))
         return "endlos";
 
@@ -28,6 +43,9 @@ juce::String lengthText (float value, int)
 
 juce::String cheeksText (float value, int)
 {
+    if (! std::isfinite (value))
+        return noValueText();
+
     if (value < -0.33f)
         return "Knackig";
 
@@ -39,6 +57,9 @@ juce::String cheeksText (float value, int)
 
 juce::String releaseText (float value, int)
 {
+    if (! std::isfinite (value))
+        return noValueText();
+
     if (value < 1.0f)
         return milliseconds (value);
 
@@ -47,5 +68,8 @@ juce::String releaseText (float value, int)
 
 juce::String gainText (float value, int)
 {
+    if (! std::isfinite (value))
+        return noValueText();
+
     return juce::String (value, 1) + " dB";
 }

@@ -2,7 +2,9 @@
 
 #include "FartVoiceState.h"
 #include "ParameterTexts.h"
+#include "RawValueGuards.h"
 #include "Utf8Text.h"
+#include "StateTextCheck.h"
 #include "PuffotronEditor.h"
 #include "VoiceStretch.h"
 
@@ -153,7 +155,17 @@ public:
         if (numSamples <= 0)
             return;
 
-        if (render (left + startSample, right != nullptr ? right + startSample : nullptr, numSamples))
+        const bool finished = render (left + startSample, right != nullptr ? right + startSample : nullptr, numSamples);
+
+        // A state that is no longer a number never fades out and would poison the room: end the
+        // note and keep this stretch out of the mix.
+        if (! std::isfinite (state.env + state.dcY1))
+        {
+            outputBuffer.clear (startSample, numSamples);
+            state.active = false;
+        }
+
+        if (finished || ! state.active)
             clearCurrentNote();
     }
 
@@ -359,21 +371,21 @@ void PuffotronProcessor::prepareToPlay (double sampleRate, int)
 
 void PuffotronProcessor::updateParameters()
 {
-    // Truncate towards zero, then keep within the four types.
-    shared.type = juce::jlimit (0, 3, static_cast<int> (typeParam->load()));
+    shared.type = typeIndexFromRaw (typeParam->load());
     shared.oneShot = modeParam->load() > 0.5f;
-    shared.pressure = pressureParam->load();
-    shared.length = lengthParam->load();
-    shared.flutter = flutterParam->load();
-    shared.wetness = wetnessParam->load();
-    shared.tension = tensionParam->load();
-    shared.cheeks = cheeksParam->load();
-    shared.sag = sagParam->load();
-    shared.release = releaseParam->load();
+    takeIfFinite (shared.pressure, pressureParam->load());
+    takeIfFinite (shared.length, lengthParam->load());
+    takeIfFinite (shared.flutter, flutterParam->load());
+    takeIfFinite (shared.wetness, wetnessParam->load());
+    takeIfFinite (shared.tension, tensionParam->load());
+    takeIfFinite (shared.cheeks, cheeksParam->load());
+    takeIfFinite (shared.sag, sagParam->load());
+    takeIfFinite (shared.release, releaseParam->load());
 
     const auto cabin = cabinParam->load();
 
-    if (! approximatelyEqual (cabin, lastCabin))
+    // A cabin that is not a number leaves the room as it was.
+    if (std::isfinite (cabin) && ! approximatelyEqual (cabin, lastCabin))
     {
         lastCabin = cabin;
 
@@ -450,12 +462,32 @@ void PuffotronProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PuffotronProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The framework's parser hangs or crashes on some malformed texts: those never reach it.
+    if (! isSafeStateBlock (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
+
+    juce::StringArray ids;
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            ids.add (withId->paramID);
+    ids.sort (false);
+
+    // A value that is not a finite number would reach the parameter as it is: such an element
+    // counts as absent.
+    for (int i = restored.getNumChildren(); --i >= 0;)
+    {
+        const auto child = restored.getChild (i);
+        if (child.hasType ("PARAM") && ids.contains (child.getProperty ("id").toString())
+            && child.hasProperty ("value") && ! holdsFiniteNumber (child.getProperty ("value")))
+            restored.removeChild (i, nullptr);
+    }
 
     // A parameter the document does not name keeps its current value instead of falling back
     // to its default when the tree is handed over.
@@ -464,12 +496,6 @@ void PuffotronProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (child.hasType ("PARAM"))
             named.add (child.getProperty ("id").toString());
 
-    juce::StringArray ids;
-    for (auto* parameter : getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            ids.add (withId->paramID);
-    ids.sort (false);
-
     for (const auto& id : ids)
     {
         if (named.contains (id))
@@ -477,7 +503,8 @@ void PuffotronProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         juce::ValueTree param ("PARAM");
         param.setProperty ("id", id, nullptr);
-        param.setProperty ("value", apvts.getParameterRange (id).convertFrom0to1 (apvts.getParameter (id)->getValue()), nullptr);
+        // The raw value itself: a round trip through the normalised value can be a bit off.
+        param.setProperty ("value", apvts.getRawParameterValue (id)->load(), nullptr);
         restored.appendChild (param, nullptr);
     }
 

@@ -1,0 +1,179 @@
+#include "Deadline.h"
+#include "HostileStates.h"
+#include "ProcessorTestAccess.h"
+#include "PuffotronProcessor.h"
+#include "StateTextCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+juce::MemoryBlock save (PuffotronProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+std::vector<float> rawValues (PuffotronProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (processor.apvts.getRawParameterValue (
+                                           dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID)
+                              ->load());
+    return values;
+}
+
+// Values away from every default, so that any block that gets through changes something.
+void setOwnValues (PuffotronProcessor& processor)
+{
+    setPlainValue (processor, ParamIDs::type, 1.0f);
+    setPlainValue (processor, ParamIDs::pressure, 0.8f);
+    setPlainValue (processor, ParamIDs::length, 0.5f);
+    setPlainValue (processor, ParamIDs::flutter, 0.7f);
+    setPlainValue (processor, ParamIDs::cheeks, 0.4f);
+    setPlainValue (processor, ParamIDs::release, 0.3f);
+    setPlainValue (processor, ParamIDs::cabin, 0.3f);
+    setPlainValue (processor, ParamIDs::gain, -17.3f);
+}
+
+// One held note, released halfway: the whole output of both channels.
+std::vector<float> playNote (PuffotronProcessor& processor)
+{
+    processor.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    std::vector<float> output;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        midi.clear();
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48, 0.9f), 10);
+        if (block == 30)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 48), 0);
+
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + 512);
+    }
+
+    return output;
+}
+
+bool allFinite (const std::vector<float>& samples)
+{
+    return std::all_of (samples.begin(), samples.end(), [] (float x) { return std::isfinite (x); });
+}
+
+float peakOf (const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (auto x : samples)
+        peak = std::max (peak, std::abs (x));
+    return peak;
+}
+} // namespace
+
+TEST (HostileState, BlocksThatBreakTheParserOrCarryNoNumbersChangeNothing)
+{
+    PuffotronProcessor reference;
+    setOwnValues (reference);
+    const auto referenceState = save (reference);
+    const auto referenceSound = playNote (reference);
+    ASSERT_GT (peakOf (referenceSound), 0.01f);
+
+    PuffotronProcessor other;
+    setPlainValue (other, ParamIDs::pressure, 0.25f);
+    setPlainValue (other, ParamIDs::gain, 4.0f);
+    const auto valid = save (other);
+
+    for (const auto& [name, block] : hostileStates::cases())
+    {
+        SCOPED_TRACE (name);
+        PuffotronProcessor processor;
+        setOwnValues (processor);
+
+        callWithDeadline (name, [&, &block = block] {
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+        });
+
+        EXPECT_EQ (rawValues (processor), rawValues (reference));
+        EXPECT_EQ (save (processor), referenceState);
+        EXPECT_EQ (playNote (processor), referenceSound);
+
+        // A valid state still restores and writes back the same block.
+        processor.setStateInformation (valid.getData(), (int) valid.getSize());
+        EXPECT_EQ (rawValues (processor), rawValues (other));
+        EXPECT_EQ (save (processor), valid);
+    }
+}
+
+TEST (HostileState, DocumentsOfTheWritersShapeStillRestore)
+{
+    const std::string gain = "<PARAM id=\"gain\" value=\"-3\"/>";
+    const std::pair<const char*, std::string> cases[] = {
+        { "declaration, comment and instruction before the root",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved by hand -->\n<?editor x?>\n<PUFFOTRON>" + gain + "</PUFFOTRON>" },
+        { "indented, with comments, CDATA and text",
+          "<PUFFOTRON>\n  <!-- <?not an instruction?> -->\n  " + gain + "\n  <![CDATA[<?x?> <a>]]>\n  text &amp; &lt;more&gt; &#252;\n</PUFFOTRON>" },
+        { "attribute values with markup characters",
+          "<PUFFOTRON><EXTRA note='a &lt; b ?&gt; c' other=\"x?>y&quot;&#x1F4A8;\"/>" + gain + "</PUFFOTRON>" },
+        { "characters of two, three and four bytes",
+          "<PUFFOTRON><EXTRA note=\"L\xc3\xa4nge \xe2\x80\x93 \xf0\x9f\x92\xa8\"/>" + gain + "</PUFFOTRON>" },
+        { "sixteen levels", hostileStates::nested (16, gain) },
+        { "letter case of the root and spaces in the value", "<Puffotron><PARAM id=\"gain\" value=\" -3 \"/></Puffotron>" },
+        { "comment after the root", "<PUFFOTRON>" + gain + "</PUFFOTRON><!-- end -->\n" },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        PuffotronProcessor processor;
+        const auto block = hostileStates::blockWithBytes (text);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (processor.apvts.getRawParameterValue (ParamIDs::gain)->load(), -3.0f);
+    }
+}
+
+TEST (HostileState, TextCheckPassesTheWritersOutputAndRefusesEachFault)
+{
+    PuffotronProcessor processor;
+    setOwnValues (processor);
+    const auto block = save (processor);
+    EXPECT_TRUE (isSafeStateBlock (block.getData(), (int) block.getSize()));
+
+    const std::pair<std::string, bool> cases[] = {
+        { "<a/>", true },
+        { "<a></a>", true },
+        { "<a><b/></a>", true },
+        { "< a/>", true },
+        { "<a></a", true },                                 // the parser stops at the open end tag
+        { "", false },
+        { "text", false },
+        { "<a>", false },                                   // unclosed
+        { "<a><!-- x </a>", false },                        // unterminated comment
+        { "<a><![CDATA[ x </a>", false },                   // unterminated CDATA
+        { "<a b=c/>", false },                              // unquoted value
+        { "<a b/>", false },                                // attribute without value
+        { "<a \"b\"/>", false },                            // quote outside a value
+        { "<a b=\"x/>", false },                            // unterminated value
+        { "<a b=\"&foo;\"/>", false },                      // unknown entity
+        { "<a>&#0;</a>", false },
+        { "<a>&#xD800;</a>", false },
+        { "<a>&#1114111;</a>", true },
+        { "<a>&#1114112;</a>", false },
+        { "<a>&#x;</a>", false },
+        { "<a>&amp</a>", false },
+        { "<a><!x></a>", false },
+        { "<\xc3\xa4/>", false },                           // non-ASCII names read differently
+        { std::string ("<a/>\0<?x?>", 10), true },          // the text ends at a zero byte
+        { std::string ("<a>\0\xff", 5), false },
+    };
+
+    for (const auto& [text, passes] : cases)
+        EXPECT_EQ (isSafeStateText (text.data(), text.size()), passes) << juce::String (juce::CharPointer_UTF8 (text.c_str()));
+}

@@ -1,0 +1,209 @@
+#include "Deadline.h"
+#include "HostileStates.h"
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+// What a JUCE host keeps in its project for a VST3: the component's own block, in base64, inside
+// the host's envelope. The host hands the inner block to the plug-in unchanged.
+juce::MemoryBlock hostStateWith (const juce::MemoryBlock& componentBlock)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentBlock.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+juce::MemoryBlock hostStateWithDocument (const std::string& document)
+{
+    return hostStateWith (hostileStates::blockWithBytes (document));
+}
+
+void restore (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block)
+{
+    plugin.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock save (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    return block;
+}
+
+std::vector<float> parameterValues (juce::AudioPluginInstance& plugin)
+{
+    std::vector<float> values;
+    for (int i = 0; i < 12; ++i)
+        values.push_back (plugin.getParameters()[i]->getValue());
+    return values;
+}
+
+// Renders numBlocks blocks, with the given note on at the start and off after half of them
+// (no note for a negative number); appends both channels to output.
+void render (juce::AudioPluginInstance& plugin, int numBlocks, int note, std::vector<float>& output)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        midi.clear();
+        if (note >= 0 && block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 10);
+        if (note >= 0 && block == numBlocks / 2)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            output.insert (output.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+    }
+}
+
+std::vector<float> playNote (juce::AudioPluginInstance& plugin)
+{
+    plugin.prepareToPlay (44100.0, blockSize);
+    std::vector<float> output;
+    render (plugin, 60, 48, output);
+    plugin.releaseResources();
+    return output;
+}
+
+bool allFinite (const std::vector<float>& samples, size_t from = 0)
+{
+    return std::all_of (samples.begin() + (long) from, samples.end(), [] (float x) { return std::isfinite (x); });
+}
+
+float peakOf (const std::vector<float>& samples, size_t from = 0, size_t to = std::numeric_limits<size_t>::max())
+{
+    float peak = 0.0f;
+    for (size_t i = from; i < std::min (to, samples.size()); ++i)
+        peak = std::max (peak, std::abs (samples[i]));
+    return peak;
+}
+
+// Values away from every default, so that any block that gets through changes something.
+void setOwnValues (juce::AudioPluginInstance& plugin)
+{
+    const float normalised[] = { 1.0f / 3.0f, 0.0f, 0.8f, 0.3f, 0.7f, 0.2f, 0.5f, 0.7f, 0.4f, 0.4f, 0.3f, 0.2f };
+    for (int i = 0; i < 12; ++i)
+        plugin.getParameters()[i]->setValueNotifyingHost (normalised[i]);
+
+    // The host then reads back the values as the plug-in snapped them to their steps.
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+}
+} // namespace
+
+TEST (VST3HostHostileInput, StateBlocksThatBreakTheParserOrCarryNoNumbersChangeNothing)
+{
+    PluginHost host;
+    auto reference = host.load();
+    ASSERT_NE (reference, nullptr);
+    setOwnValues (*reference);
+    const auto referenceValues = parameterValues (*reference);
+    const auto referenceState = save (*reference);
+    const auto referenceSound = playNote (*reference);
+    ASSERT_GT (peakOf (referenceSound), 0.01f);
+
+    // A valid state from elsewhere, as the host saved it.
+    juce::MemoryBlock valid;
+    {
+        auto other = host.load();
+        ASSERT_NE (other, nullptr);
+        restore (*other, hostStateWithDocument ("<PUFFOTRON><PARAM id=\"pressure\" value=\"0.25\"/>"
+                                                "<PARAM id=\"gain\" value=\"4\"/></PUFFOTRON>"));
+        valid = save (*other);
+    }
+
+    for (const auto& [name, block] : hostileStates::cases())
+    {
+        SCOPED_TRACE (name);
+        auto plugin = host.load();
+        ASSERT_NE (plugin, nullptr);
+        setOwnValues (*plugin);
+
+        const auto hostBlock = hostStateWith (block);
+        callWithDeadline (name, [&] { restore (*plugin, hostBlock); });
+
+        EXPECT_EQ (parameterValues (*plugin), referenceValues);
+        EXPECT_EQ (save (*plugin), referenceState);
+        EXPECT_EQ (playNote (*plugin), referenceSound);
+
+        restore (*plugin, valid);
+        EXPECT_EQ (save (*plugin), valid);
+    }
+}
+
+TEST (VST3HostHostileInput, NotANumberAutomationWhileRenderingKeepsTheOutputFinite)
+{
+    PluginHost host;
+    auto plugin = host.load (44100.0, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (44100.0, blockSize);
+    const auto parameters = plugin->getParameters();
+
+    // Another thread sends not-a-number to the twelve parameters in turn, between valid values,
+    // while notes sound.
+    std::atomic<bool> running { true };
+    std::thread automation ([&] {
+        for (int i = 0; running; ++i)
+        {
+            auto* parameter = parameters[i % 12];
+            parameter->setValueNotifyingHost ((i / 12) % 4 == 3 ? 0.5f : std::numeric_limits<float>::quiet_NaN());
+            std::this_thread::yield();
+        }
+    });
+
+    std::vector<float> output;
+    for (int note = 36; note < 84; note += 7)
+        render (*plugin, 20, note, output);
+
+    running = false;
+    automation.join();
+    EXPECT_TRUE (allFinite (output)) << "while the host sends values that are not numbers";
+
+    // Every parameter valid again: the old notes fade out, and a new one sounds and fades.
+    for (int i = 0; i < 12; ++i)
+        parameters[i]->setValueNotifyingHost (parameters[i]->getDefaultValue());
+
+    render (*plugin, 400, -1, output);
+    const auto start = output.size();
+    render (*plugin, 200, 60, output);
+    EXPECT_TRUE (allFinite (output, start));
+    EXPECT_GT (peakOf (output, start), 0.01f) << "a new note sounds";
+    EXPECT_LT (peakOf (output, output.size() - 4 * blockSize), 1e-3f) << "and fades out";
+    plugin->releaseResources();
+}
+
+TEST (VST3HostHostileInput, NotANumberInASavedDocumentLeavesNotesSounding)
+{
+    PluginHost host;
+    auto plugin = host.load (44100.0, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    std::string document = "<PUFFOTRON>";
+    for (const auto* id : { "pressure", "length", "flutter", "wetness", "tension", "cheeks", "sag", "release", "cabin", "gain", "type", "mode" })
+        document += std::string ("<PARAM id=\"") + id + "\" value=\"nan\"/>";
+    document += "</PUFFOTRON>";
+    restore (*plugin, hostStateWithDocument (document));
+
+    plugin->prepareToPlay (44100.0, blockSize);
+    std::vector<float> output;
+    render (*plugin, 200, 60, output);
+    EXPECT_TRUE (allFinite (output));
+    EXPECT_GT (peakOf (output), 0.01f) << "the note sounds";
+    EXPECT_LT (peakOf (output, output.size() - 4 * blockSize), 1e-3f) << "and fades out";
+    plugin->releaseResources();
+}
