@@ -34,6 +34,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scrip
 
 # The standalone program is not built here. The cushion bench window tests count animation frames
 # within fixed stretches of wall-clock time, which the sanitizers' slowdown makes meaningless: they
-# run in the ordinary test run only. The editor tests need an X display, which Xvfb provides.
+# run in the ordinary test run only, and so does the compile for 64-bit ARM, which runs no code.
+# The editor tests need an X display, which Xvfb provides.
 cd "$build_dir"
-xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$(nproc)" -E '^(Standalone|CushionBenchWindow)\.'
+xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$(nproc)" -E '^(Standalone|CushionBenchWindow)\.|^Engine\.CompilesForAarch64$'
