@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestUtilities.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -10,18 +12,8 @@
 // number. Each would also set "gain" to -3 dB if it were read, so a block that gets through shows.
 namespace hostileStates
 {
-// A state block as the framework writes it: magic, text length, text, terminator.
-inline juce::MemoryBlock blockWithBytes (const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
+// A state block around the given bytes, which need not be valid text.
+inline juce::MemoryBlock blockWithBytes (const std::string& text) { return testutil::stateBlock (text.data(), text.size()); }
 
 // The root with firstChild, then a chain of elements that makes the document depth levels deep.
 inline std::string nested (int depth, const std::string& firstChild)

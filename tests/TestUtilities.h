@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 
@@ -36,6 +36,20 @@ inline void pumpMessages (int milliseconds = 50)
     while (juce::Time::getMillisecondCounter() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
+}
+
+// A saved state block as the framework writes it: the magic "VC2!", the text's length, its bytes
+// and a terminating zero.
+inline juce::MemoryBlock stateBlock (const char* bytes, size_t numBytes)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) numBytes);
+    out.write (bytes, numBytes);
+    out.writeByte (0);
+    out.flush();
+    return block;
 }
 
 // A component and its children painted into a transparent image of the given size.

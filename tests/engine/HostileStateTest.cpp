@@ -17,16 +17,6 @@ juce::MemoryBlock save (PuffotronProcessor& processor)
     return block;
 }
 
-std::vector<float> rawValues (PuffotronProcessor& processor)
-{
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-        values.push_back (processor.apvts.getRawParameterValue (
-                                           dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID)
-                              ->load());
-    return values;
-}
-
 // Values away from every default, so that any block that gets through changes something.
 void setOwnValues (PuffotronProcessor& processor)
 {

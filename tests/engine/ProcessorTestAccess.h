@@ -3,6 +3,8 @@
 #include "PuffotronProcessor.h"
 #include "VoiceStretch.h"
 
+#include <vector>
+
 // Reaches the processor's private engine state from tests.
 struct PuffotronProcessorTestAccess
 {
@@ -31,4 +33,15 @@ inline void setPlainValue (PuffotronProcessor& p, const juce::String& id, float 
 inline void setRawValue (PuffotronProcessor& p, const juce::String& id, float rawValue)
 {
     p.apvts.getRawParameterValue (id)->store (rawValue);
+}
+
+// Every parameter's raw value, in the order the processor lists them.
+inline std::vector<float> rawValues (PuffotronProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (processor.apvts.getRawParameterValue (
+                                           dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID)
+                              ->load());
+    return values;
 }

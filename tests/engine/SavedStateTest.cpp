@@ -1,5 +1,6 @@
 #include "ProcessorTestAccess.h"
 #include "PuffotronProcessor.h"
+#include "TestUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +18,9 @@ juce::String textOf (const juce::MemoryBlock& block)
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
 }
 
-// A state block as the framework writes it: magic, length, text, terminator.
 juce::MemoryBlock blockWithText (const juce::String& text)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
-std::vector<float> rawValues (PuffotronProcessor& processor)
-{
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-        values.push_back (processor.apvts.getRawParameterValue (
-                                           dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID)
-                              ->load());
-    return values;
+    return testutil::stateBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 void setSomeValues (PuffotronProcessor& processor)
