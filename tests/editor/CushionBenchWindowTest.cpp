@@ -19,10 +19,24 @@ struct CountingBench : public CushionBench
 
     int paints = 0;
 };
+
+// Lets the bench's real timer tick at least `ticks` times (its phase moves 0.45 a tick), however
+// busy the machine, for at most ten seconds. Returns the ticks that passed.
+float pumpTicks (CushionBench& bench, float ticks)
+{
+    const float start = CushionBenchTestAccess::phase (bench);
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    auto passed = [&] { return (CushionBenchTestAccess::phase (bench) - start) / 0.45f; };
+
+    while (passed() < ticks && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (10);
+
+    return passed();
+}
 } // namespace
 
 // The bench in a window of its own, its real 33 ms timer running: paint calls are counted over
-// whole seconds.
+// 30 ticks at a time.
 TEST (CushionBenchWindow, PaintsOnlyWhileANoteSounds)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
@@ -38,29 +52,32 @@ TEST (CushionBenchWindow, PaintsOnlyWhileANoteSounds)
     pumpMessages (1000); // shows the window and settles the first tick's frame
 
     bench.paints = 0;
-    const float phaseBefore = CushionBenchTestAccess::phase (bench);
-    pumpMessages (1000);
+    const float idleTicks = pumpTicks (bench, 30.0f);
     const int idlePaints = bench.paints;
-    const float idleTicks = (CushionBenchTestAccess::phase (bench) - phaseBefore) / 0.45f;
 
     keys.noteOn (1, 60, 1.0f);
     bench.paints = 0;
-    pumpMessages (1000);
+    const float playingTicks = pumpTicks (bench, 30.0f);
     const int playingPaints = bench.paints;
 
+    // 18 ticks bring the level to 0, then one settled frame.
     keys.noteOff (1, 60, 0.0f);
-    pumpMessages (1200); // 18 ticks bring the level to 0, then one settled frame
+    pumpTicks (bench, 20.0f);
     ASSERT_EQ (CushionBenchTestAccess::level (bench, 3), 0.0f);
 
     bench.paints = 0;
-    pumpMessages (1000);
+    const float afterReleaseTicks = pumpTicks (bench, 30.0f);
     const int afterReleasePaints = bench.paints;
 
-    std::cout << "paints per second: idle " << idlePaints << " (over " << idleTicks << " ticks), note held "
-              << playingPaints << ", after release " << afterReleasePaints << std::endl;
+    std::cout << "paints: idle " << idlePaints << " in " << idleTicks << " ticks, note held " << playingPaints
+              << " in " << playingTicks << " ticks, after release " << afterReleasePaints << " in "
+              << afterReleaseTicks << " ticks" << std::endl;
 
-    EXPECT_GT (idleTicks, 20.0f) << "the timer kept running";
+    ASSERT_GE (idleTicks, 30.0f) << "the timer stopped";
+    ASSERT_GE (playingTicks, 30.0f) << "the timer stopped";
+    ASSERT_GE (afterReleaseTicks, 30.0f) << "the timer stopped";
     EXPECT_EQ (idlePaints, 0);
+    // Every tick asks for a frame while the note sounds; a busy machine may merge two into one.
     EXPECT_GE (playingPaints, 20);
     EXPECT_EQ (afterReleasePaints, 0);
 
