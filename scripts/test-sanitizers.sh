@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the engine and editor tests, the VST3 and the host test with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs them: the host test loads the sanitized VST3.
+# Builds the engine and editor tests and the VST3 with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then runs them: the host test of the ordinary build (built here when
+# scripts/test.sh has not built it) loads the sanitized VST3 with the sanitizers' run-time
+# preloaded, so the framework's hosting side need not be built a second time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,14 +29,29 @@ cmake -S . -B "$build_dir" -G Ninja \
     -DPUFFOTRON_WINDOWS_TESTS=OFF
 
 # Only what the tests below run: no standalone program, no Windows deliverables.
-cmake --build "$build_dir" --target PuffotronTests Puffotron_VST3 PuffotronHostTest
+cmake --build "$build_dir" --target PuffotronTests Puffotron_VST3
+
+host_build_dir=${PUFFOTRON_BUILD_DIR:-build}
+host_test=$host_build_dir/tests/PuffotronHostTest_artefacts/Release/PuffotronHostTest
+if [ ! -x "$host_test" ]; then
+    cmake -S . -B "$host_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUFFOTRON_BUILD_TESTS=ON
+    cmake --build "$host_build_dir" --target PuffotronHostTest
+fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan-suppressions.txt"
 
-# The standalone program is not built here. The cushion bench window tests count animation frames
-# within fixed stretches of wall-clock time, which the sanitizers' slowdown makes meaningless: they
-# run in the ordinary test run only, and so does the compile for 64-bit ARM, which runs no code.
-# The editor tests need an X display, which Xvfb provides.
+# The host test first: the sanitized VST3 in an ordinary host, the address sanitizer's run-time
+# preloaded into the host alone (not into Xvfb).
+vst3=$(cd "$build_dir" && pwd)/Puffotron_artefacts/RelWithDebInfo/VST3/Puffotron.vst3
+xvfb-run -a -s "-screen 0 1280x800x24" \
+    env LD_PRELOAD="$(g++ -print-file-name=libasan.so)" "$host_test" --plugin="$vst3"
+
+# Then the unit and editor tests. The cushion bench window tests count animation frames against the
+# clock, which the sanitizers' slowdown makes meaningless: they run in the ordinary test run only,
+# and so does the compile for 64-bit ARM, which runs no code. The host test ran above and is not
+# built here (its entry is a placeholder), the standalone program neither. The editor tests need an
+# X display, which Xvfb provides.
 cd "$build_dir"
-xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$(nproc)" -E '^(Standalone|CushionBenchWindow)\.|^Engine\.CompilesForAarch64$'
+xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$(nproc)" \
+    -E '^(Standalone|CushionBenchWindow)\.|^Engine\.CompilesForAarch64$|^PuffotronHostTest_NOT_BUILT$|^VST3Host'
