@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <juce_events/juce_events.h>
 
 juce::String pluginPathFromCommandLine;
@@ -9,6 +11,12 @@ juce::String pluginPathFromCommandLine;
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+   #ifdef SIGPIPE
+    // A peer that goes away (the X server, a pipe) shows as a failed write in the test that made
+    // it, not as the whole test program killed by a signal.
+    std::signal (SIGPIPE, SIG_IGN);
+   #endif
 
     for (int i = 1; i < argc; ++i)
     {
