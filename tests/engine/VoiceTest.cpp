@@ -450,9 +450,18 @@ TEST (Voice, SameInputRendersTheSameOutput)
     EXPECT_EQ (first, second);
 }
 
-TEST (Voice, ExtremeSettingsStayFiniteAndWithinFullScale)
+TEST (Voice, ExtremeSettingsStayFiniteAndWithinHeadroomBeforeSaturation)
 {
     struct Setting { const char* name; float pressure, flutter, wetness, tension, cheeks, sag, release, length; };
+
+    // The output stage's tanh keeps every sample within full scale whatever reaches it, so the
+    // level is read before it: at the lowest gain the stage stays where its tanh can be undone
+    // (a sample at full scale reads as infinite). Seven notes at full velocity through the full
+    // cabin peak at about 32 times full scale there; a voice that runs away (an envelope past full
+    // level, a filter that rings up) goes far past the bound, and the saturation would hide it.
+    constexpr float lowestGain = -24.0f;
+    const double outputGain = juce::Decibels::decibelsToGain (static_cast<double> (lowestGain));
+    constexpr double headroom = 48.0;
 
     const Setting settings[] = {
         { "all up", 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 8.0f },
@@ -478,7 +487,7 @@ TEST (Voice, ExtremeSettingsStayFiniteAndWithinFullScale)
                 rig.set (ParamIDs::release, s.release);
                 rig.set (ParamIDs::length, s.length);
                 rig.set (ParamIDs::cabin, 1.0f);
-                rig.set (ParamIDs::gain, 6.0f);
+                rig.set (ParamIDs::gain, lowestGain);
 
                 std::vector<VoiceTestRig::Event> events { controller (0, 1, 127), pitchWheel (0, 16383) };
                 for (const int note : { 0, 1, 24, 60, 96, 120, 127 })
@@ -491,10 +500,18 @@ TEST (Voice, ExtremeSettingsStayFiniteAndWithinFullScale)
 
                 rig.render (rig.seconds (3.0), events);
 
+                double peakBeforeSaturation = 0.0;
+
                 for (const auto& channel : rig.output)
                     for (size_t i = 0; i < channel.size(); ++i)
-                        ASSERT_TRUE (std::isfinite (channel[i]) && std::abs (channel[i]) <= 1.0f)
+                    {
+                        ASSERT_TRUE (std::isfinite (channel[i]))
                             << s.name << ", type " << type << ", " << rate << " Hz, sample " << i << ": " << channel[i];
+                        const double beforeSaturation = std::atanh (std::abs (static_cast<double> (channel[i]))) / outputGain;
+                        peakBeforeSaturation = std::max (peakBeforeSaturation, beforeSaturation);
+                    }
+
+                EXPECT_LE (peakBeforeSaturation, headroom) << s.name << ", type " << type << ", " << rate << " Hz";
 
                 EXPECT_GT (rig.rms (0, 0, rig.rendered), 1.0e-3) << s.name << ", type " << type << ", " << rate << " Hz";
             }
