@@ -132,7 +132,7 @@ void CushionBench::paint (juce::Graphics& g)
     const float F = h - floorHeight;
     const float c = w / (float) numCushions;
 
-    g.setColour (navyDark.withAlpha (0.55f));
+    g.setColour (palette::navyDark.withAlpha (0.55f));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
 
     juce::Path floorPath;
@@ -151,7 +151,7 @@ void CushionBench::paint (juce::Graphics& g)
         g.fillRect (juce::Rectangle<float> (0.0f, F + 19.0f, w, 1.0f));
     }
 
-    g.setColour (gold.withAlpha (0.8f));
+    g.setColour (palette::gold.withAlpha (0.8f));
     g.fillRect (juce::Rectangle<float> (0.0f, F, w, 1.5f));
 
     g.setColour (juce::Colour (0xff1d3b66));
@@ -178,7 +178,7 @@ void CushionBench::paint (juce::Graphics& g)
         drawCentredText (g, juce::String (juce::CharPointer_UTF8 (cushionNames[i])), { cellX, F + 9.0f, c, 15.0f });
 
         g.setFont (uiFont (10.5f, juce::Font::plain));
-        g.setColour (textLight.withAlpha (0.8f));
+        g.setColour (palette::textLight.withAlpha (0.8f));
         drawCentredText (g, noteName (lowestNote + 12 * i) + rangeDash + noteName (lowestNote + 11 + 12 * i),
                          { cellX, F + 22.0f, c, 15.0f });
 
@@ -205,7 +205,7 @@ void CushionBench::paint (juce::Graphics& g)
             drawCentredText (g, bubbleWord (type, note), { x0, top + 2.0f, bubbleWidth, 22.0f });
 
             g.setFont (uiFont (11.5f, juce::Font::plain));
-            g.setColour (navyMid.withAlpha (L));
+            g.setColour (palette::navyMid.withAlpha (L));
             drawCentredText (g, noteName (note) + noteDot + frequencyText (note), { x0, top + 20.0f, bubbleWidth, 18.0f });
         }
     }

@@ -67,23 +67,23 @@ juce::Font uiFont (float height, int styleFlags)
 
 MaroviLookAndFeel::MaroviLookAndFeel()
 {
-    setColour (juce::Slider::textBoxTextColourId, textLight);
-    setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-    setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00000000));
-    setColour (juce::Slider::textBoxHighlightColourId, accentBlue.withAlpha ((juce::uint8) 0x66));
-    setColour (juce::Label::textColourId, juce::Colour (0xff8fd0ff));
+    setColour (juce::Slider::textBoxTextColourId, palette::textLight);
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+    setColour (juce::Slider::textBoxHighlightColourId, palette::accentBlue.withAlpha ((juce::uint8) 0x66));
+    setColour (juce::Label::textColourId, palette::skyBlue);
     setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
-    setColour (juce::TextEditor::focusedOutlineColourId, accentBlue);
-    setColour (juce::TextEditor::backgroundColourId, navyDark);
+    setColour (juce::TextEditor::focusedOutlineColourId, palette::accentBlue);
+    setColour (juce::TextEditor::backgroundColourId, palette::navyDark);
     setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
     setColour (juce::TextButton::buttonColourId, juce::Colour (0x14ffffff));
-    setColour (juce::TextButton::buttonOnColourId, accentBlue);
-    setColour (juce::TextButton::textColourOffId, textLight);
+    setColour (juce::TextButton::buttonOnColourId, palette::accentBlue);
+    setColour (juce::TextButton::textColourOffId, palette::textLight);
     setColour (juce::TextButton::textColourOnId, juce::Colours::white);
-    setColour (juce::ComboBox::outlineColourId, steelBlue);
-    setColour (juce::TooltipWindow::backgroundColourId, navyDark);
-    setColour (juce::TooltipWindow::textColourId, textLight);
-    setColour (juce::TooltipWindow::outlineColourId, steelBlue);
+    setColour (juce::ComboBox::outlineColourId, palette::steelBlue);
+    setColour (juce::TooltipWindow::backgroundColourId, palette::navyDark);
+    setColour (juce::TooltipWindow::textColourId, palette::textLight);
+    setColour (juce::TooltipWindow::outlineColourId, palette::steelBlue);
 }
 
 MaroviLookAndFeel::~MaroviLookAndFeel() = default;
@@ -117,14 +117,14 @@ void MaroviLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     {
         juce::Path track;
         track.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
-        g.setColour (juce::Colour (0xff1d3b66));
+        g.setColour (palette::navyLine);
         g.strokePath (track, ringStroke);
 
         if (slider.isEnabled() && sliderPosProportional > 0.001f)
         {
             juce::Path valueArc;
             valueArc.addCentredArc (cx, cy, ringRadius, ringRadius, 0.0f, rotaryStartAngle, toAngle, true);
-            g.setGradientFill (juce::ColourGradient (gold, cx - radius, cy + radius, juce::Colour (0xffff7a2a),
+            g.setGradientFill (juce::ColourGradient (palette::gold, cx - radius, cy + radius, palette::accentOrange,
                                                      cx + radius, cy - radius, false));
             g.strokePath (valueArc, ringStroke);
         }
@@ -136,11 +136,11 @@ void MaroviLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         return;
 
     const juce::Rectangle<float> body (cx - bodyRadius, cy - bodyRadius, 2.0f * bodyRadius, 2.0f * bodyRadius);
-    g.setGradientFill (juce::ColourGradient (navyMid.brighter (0.25f), cx, cy - bodyRadius, navyDark, cx,
-                                             cy + bodyRadius, false));
+    g.setGradientFill (juce::ColourGradient (palette::navyMid.brighter (0.25f), cx, cy - bodyRadius, palette::navyDark,
+                                             cx, cy + bodyRadius, false));
     g.fillEllipse (body);
 
-    g.setColour (slider.isMouseOverOrDragging() ? accentBlue : steelBlue);
+    g.setColour (slider.isMouseOverOrDragging() ? palette::accentBlue : palette::steelBlue);
     g.drawEllipse (body, 1.0f);
 
     juce::Path pointer;

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The editor palette.
+// The editor palette: every colour of the design that more than one place paints.
 namespace palette
 {
 inline const juce::Colour navyMid { 0xff12386e };
@@ -11,9 +11,19 @@ inline const juce::Colour navyDark { 0xff061430 };
 inline const juce::Colour textLight { 0xffcfe3ff };
 inline const juce::Colour gold { 0xffffcf3f };
 inline const juce::Colour steelBlue { 0xff2f5f9e };
-} // namespace palette
 
-using namespace palette;
+// Between navyMid and navyDark: the background's middle ring, the keyboard's scroll buttons and
+// the word in a speech bubble.
+inline const juce::Colour navyDeep { 0xff0a2147 };
+// The warm accent: the middle of the top stripe, the end of a knob's value arc, a pressed key.
+inline const juce::Colour accentOrange { 0xffff7a2a };
+// Captions: the title and every label that sets no colour of its own.
+inline const juce::Colour skyBlue { 0xff8fd0ff };
+// Quieter text: the subtitle and the line that says what the play mode does.
+inline const juce::Colour textMuted { 0xffa9bbd6 };
+// Lines on navy: a knob's track and the cushion bench's outline.
+inline const juce::Colour navyLine { 0xff1d3b66 };
+} // namespace palette
 
 // What a font is asked for by: a typeface name with a height and either style flags
 // (juce::Font::plain, bold, italic, underlined; the framework chooses the style name from them) or

@@ -112,7 +112,7 @@ PuffotronEditor::PuffotronEditor (PuffotronProcessor& p)
     content.addAndMakeVisible (playLabel);
 
     modeInfo.setFont (uiFont (10.5f, juce::Font::plain));
-    modeInfo.setColour (juce::Label::textColourId, juce::Colour (0xffa9bbd6));
+    modeInfo.setColour (juce::Label::textColourId, palette::textMuted);
     modeInfo.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (modeInfo);
 
@@ -148,13 +148,14 @@ PuffotronEditor::PuffotronEditor (PuffotronProcessor& p)
     keyboard.setKeyPressBaseOctave (4);
     keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xfff4f8ff));
     keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (0xff030a18));
-    keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, steelBlue.withAlpha ((juce::uint8) 0x8c));
+    keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId,
+                        palette::steelBlue.withAlpha ((juce::uint8) 0x8c));
     keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId,
-                        accentBlue.withAlpha ((juce::uint8) 0x59));
-    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (0xffff7a2a));
-    keyboard.setColour (juce::MidiKeyboardComponent::textLabelColourId, navyMid);
+                        palette::accentBlue.withAlpha ((juce::uint8) 0x59));
+    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, palette::accentOrange);
+    keyboard.setColour (juce::MidiKeyboardComponent::textLabelColourId, palette::navyMid);
     keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::black.withAlpha ((juce::uint8) 0x59));
-    keyboard.setColour (juce::KeyboardComponentBase::upDownButtonBackgroundColourId, juce::Colour (0xff0a2147));
+    keyboard.setColour (juce::KeyboardComponentBase::upDownButtonBackgroundColourId, palette::navyDeep);
     content.addAndMakeVisible (keyboard);
 
     content.sendLookAndFeelChange();

@@ -26,13 +26,13 @@ void PuffotronEditor::Content::paint (juce::Graphics& g)
     const float w = (float) getWidth();
     const float h = (float) getHeight();
 
-    juce::ColourGradient background (navyMid, w / 2.0f, 0.0f, navyDark, w / 2.0f, 0.8f * h, true);
-    background.addColour (0.55, juce::Colour (0xff0a2147));
+    juce::ColourGradient background (palette::navyMid, w / 2.0f, 0.0f, palette::navyDark, w / 2.0f, 0.8f * h, true);
+    background.addColour (0.55, palette::navyDeep);
     g.setGradientFill (background);
     g.fillAll();
 
-    juce::ColourGradient stripe (gold, 0.0f, 0.0f, accentBlue, w, 0.0f, false);
-    stripe.addColour (0.5, juce::Colour (0xffff7a2a));
+    juce::ColourGradient stripe (palette::gold, 0.0f, 0.0f, palette::accentBlue, w, 0.0f, false);
+    stripe.addColour (0.5, palette::accentOrange);
     g.setGradientFill (stripe);
     g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 3.0f));
 
@@ -46,7 +46,7 @@ void PuffotronEditor::Content::paint (juce::Graphics& g)
     const auto wordmarkFont = uiFont (38.0f, juce::Font::bold).withExtraKerningFactor (-0.01f);
     juce::AttributedString wordmark;
     wordmark.append ("Marovi ", wordmarkFont, juce::Colours::white);
-    wordmark.append ("Soft", wordmarkFont, accentBlue);
+    wordmark.append ("Soft", wordmarkFont, palette::accentBlue);
     wordmark.setWordWrap (juce::AttributedString::none);
     wordmark.draw (g, { textLeft, 12.0f, 260.0f, 48.0f });
 
@@ -63,11 +63,11 @@ void PuffotronEditor::Content::paint (juce::Graphics& g)
     const float rightLineX = titleX + titleWidth + 8.0f;
     g.fillRect (juce::Rectangle<float> (rightLineX, 68.0f, juce::jmax (titleSpanRight - rightLineX, 6.0f), 1.0f));
 
-    g.setColour (juce::Colour (0xff8fd0ff));
+    g.setColour (palette::skyBlue);
     g.setFont (titleFont);
     g.drawSingleLineText (title, juce::roundToInt (titleX), 73);
 
-    g.setColour (juce::Colour (0xffa9bbd6));
+    g.setColour (palette::textMuted);
     g.setFont (uiFont (12.0f, juce::Font::italic));
     g.drawText (juce::String (juce::CharPointer_UTF8 ("Hommage an Le Brisouflet \xe2\x80\x93 jede Taste ein L\xc3\xbc" "ftchen")),
                 juce::Rectangle<float> (textLeft, 78.0f, 360.0f, 18.0f), juce::Justification::centredLeft, true);

@@ -23,7 +23,7 @@ using testutil::channelDistance;
 // The editor background at a pixel centre: radial from the middle of the top edge.
 juce::Colour backgroundAt (int x, int y)
 {
-    juce::ColourGradient background (navyMid, canvasWidth / 2.0f, 0.0f, navyDark, canvasWidth / 2.0f, 0.8f * canvasHeight, true);
+    juce::ColourGradient background (palette::navyMid, canvasWidth / 2.0f, 0.0f, palette::navyDark, canvasWidth / 2.0f, 0.8f * canvasHeight, true);
     background.addColour (0.55, juce::Colour (0xff0a2147));
     const float distance = juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f).getDistanceFrom ({ canvasWidth / 2.0f, 0.0f });
     return background.getColourAtPosition (juce::jmin (1.0, (double) distance / (0.8 * canvasHeight)));
@@ -155,11 +155,11 @@ TEST (HeaderBadge, BackgroundAndTopStripe)
 
     EXPECT_LE (channelDistance (image.getPixelAt (489, 10), backgroundAt (489, 10)), 3);
     EXPECT_LE (channelDistance (image.getPixelAt (700, 400), backgroundAt (700, 400)), 3);
-    EXPECT_LE (channelDistance (image.getPixelAt (10, 670), navyDark), 3);
+    EXPECT_LE (channelDistance (image.getPixelAt (10, 670), palette::navyDark), 3);
 
-    EXPECT_LE (channelDistance (image.getPixelAt (0, 1), gold), 3);
+    EXPECT_LE (channelDistance (image.getPixelAt (0, 1), palette::gold), 3);
     EXPECT_LE (channelDistance (image.getPixelAt (489, 1), juce::Colour (0xffff7a2a)), 3);
-    EXPECT_LE (channelDistance (image.getPixelAt (979, 1), accentBlue), 3);
+    EXPECT_LE (channelDistance (image.getPixelAt (979, 1), palette::accentBlue), 3);
     EXPECT_LE (channelDistance (image.getPixelAt (700, 3), backgroundAt (700, 3)), 3);
 }
 
@@ -177,7 +177,7 @@ TEST (HeaderBadge, WordmarkIsWhiteThenBlue)
             const auto c = image.getPixelAt (x, y);
             if (channelDistance (c, juce::Colours::white) < 10)
                 lastWhite = juce::jmax (lastWhite, x);
-            if (channelDistance (c, accentBlue) < 10)
+            if (channelDistance (c, palette::accentBlue) < 10)
                 firstBlue = juce::jmin (firstBlue, x);
         }
     }

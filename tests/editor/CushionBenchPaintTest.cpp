@@ -74,7 +74,7 @@ juce::Image expectedBubble (int i, const juce::String& word, const juce::String&
     g.drawText (word, bubble.box.withY (bubble.box.getY() + 2.0f).withHeight (22.0f), juce::Justification::centred, true);
 
     g.setFont (uiFont (11.5f, juce::Font::plain));
-    g.setColour (navyMid);
+    g.setColour (palette::navyMid);
     g.drawText (noteLine, bubble.box.withY (bubble.box.getY() + 20.0f).withHeight (18.0f), juce::Justification::centred, true);
     return image;
 }
@@ -277,7 +277,7 @@ TEST_F (CushionBenchPaint, BenchPanelFloorAndEdge)
     const int F = benchHeight - 38;
 
     // The gold front edge of the floor, and the tiles: a vertical line every 19 units.
-    EXPECT_LT (channelDistance (image.getPixelAt (5, F), gold.withAlpha (0.8f)), 60);
+    EXPECT_LT (channelDistance (image.getPixelAt (5, F), palette::gold.withAlpha (0.8f)), 60);
     const auto tileLine = image.getPixelAt (19, F + 30);
     const auto tileGap = image.getPixelAt (28, F + 30);
     EXPECT_GT (tileLine.getBrightness(), tileGap.getBrightness());

@@ -39,8 +39,8 @@ struct KnobGeometry
     // The value arc's gradient, from the lower left to the upper right of the square about the centre.
     juce::Colour arcColourAt (juce::Point<float> p) const
     {
-        const juce::ColourGradient gradient (gold, centre.x - 36.0f, centre.y + 36.0f, juce::Colour (0xffff7a2a),
-                                             centre.x + 36.0f, centre.y - 36.0f, false);
+        const juce::ColourGradient gradient (palette::gold, centre.x - 36.0f, centre.y + 36.0f,
+                                             juce::Colour (0xffff7a2a), centre.x + 36.0f, centre.y - 36.0f, false);
         const auto along = gradient.point2 - gradient.point1;
         const auto t = (p - gradient.point1).getDotProduct (along) / along.getDotProduct (along);
         return gradient.getColourAtPosition ((double) t);
@@ -49,7 +49,7 @@ struct KnobGeometry
     juce::Colour bodyColourAt (juce::Point<float> p) const
     {
         const auto t = (p.y - (centre.y - 27.0f)) / 54.0f;
-        return navyMid.brighter (0.25f).interpolatedWith (navyDark, t);
+        return palette::navyMid.brighter (0.25f).interpolatedWith (palette::navyDark, t);
     }
 
     juce::Point<float> centre;
@@ -77,14 +77,55 @@ juce::Image paintKnob (MaroviLookAndFeel& lookAndFeel, juce::Slider& slider, flo
 }
 } // namespace
 
-TEST (LookAndFeel, PaletteValues)
+TEST (LookAndFeel, DesignColoursInTheEditorPicture)
 {
-    EXPECT_EQ (navyMid.getARGB(), 0xff12386e);
-    EXPECT_EQ (accentBlue.getARGB(), 0xff2aa7ff);
-    EXPECT_EQ (navyDark.getARGB(), 0xff061430);
-    EXPECT_EQ (textLight.getARGB(), 0xffcfe3ff);
-    EXPECT_EQ (gold.getARGB(), 0xffffcf3f);
-    EXPECT_EQ (steelBlue.getARGB(), 0xff2f5f9e);
+    EditorFixture f;
+    f.parameter (ParamIDs::pressure).setValueNotifyingHost (0.0f);
+    const auto picture = f.editor->createComponentSnapshot (f.editor->getLocalBounds(), true, 1.0f);
+    ASSERT_EQ (picture.getWidth(), 980);
+
+    // A knob alone over nothing: its outline's own colour shows through the pixel's alpha.
+    MaroviLookAndFeel lookAndFeel;
+    juce::Slider slider (juce::Slider::RotaryVerticalDrag, juce::Slider::TextBoxBelow);
+    const auto knobAlone = paintKnob (lookAndFeel, slider, 0.5f);
+
+    // Each colour of the design where it is painted at full strength, by its value in the design:
+    // at one pixel, or as the truest pixel of a text (its strokes cover some pixels whole).
+    struct Case
+    {
+        const char* where;
+        juce::uint32 argb;
+        const juce::Image& image;
+        juce::Rectangle<int> area;
+    };
+
+    const Case cases[] = {
+        { "background at the middle of the top edge", 0xff12386e, picture, { 490, 4, 1, 1 } },
+        { "background, middle stop", 0xff0a2147, picture, { 770, 105, 1, 1 } },
+        { "background in the corner", 0xff061430, picture, { 2, 677, 1, 1 } },
+        { "top stripe, left end", 0xffffcf3f, picture, { 0, 1, 1, 1 } },
+        { "top stripe, middle", 0xffff7a2a, picture, { 490, 1, 1, 1 } },
+        { "top stripe, right end", 0xff2aa7ff, picture, { 979, 1, 1, 1 } },
+        { "knob track above a knob at zero", 0xff1d3b66, picture, { 63, 371, 1, 1 } },
+        { "title", 0xff8fd0ff, picture, { 122, 58, 208, 18 } },
+        { "subtitle", 0xffa9bbd6, picture, { 122, 78, 360, 18 } },
+        { "text of the mode button that is off", 0xffcfe3ff, picture, { 770, 10, 192, 28 } },
+        { "knob outline at rest", 0xff2f5f9e, knobAlone, { 11, 43, 1, 1 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        int truest = 255;
+
+        for (int y = c.area.getY(); y < c.area.getBottom(); ++y)
+            for (int x = c.area.getX(); x < c.area.getRight(); ++x)
+            {
+                const auto opaque = c.image.getPixelAt (x, y).withAlpha ((juce::uint8) 255);
+                truest = juce::jmin (truest, testutil::channelDistance (opaque, juce::Colour (c.argb)));
+            }
+
+        EXPECT_LE (truest, 2) << c.where;
+    }
 }
 
 TEST (LookAndFeel, SetsItsSeventeenColours)
@@ -313,7 +354,7 @@ TEST (LookAndFeel, KnobOutlineAtRest)
     // The 1-unit outline of the body circle (radius 27, centre 39, 43) straddles the pixel edge at
     // x = 12, so the column left of it is about half outline over a transparent background.
     const auto outside = image.getPixelAt (11, 43);
-    EXPECT_TRUE (near (outside.withAlpha ((juce::uint8) 255), steelBlue, 2)) << outside.toDisplayString (true);
+    EXPECT_TRUE (near (outside.withAlpha ((juce::uint8) 255), palette::steelBlue, 2)) << outside.toDisplayString (true);
     EXPECT_NEAR (outside.getAlpha(), 128, 16);
 }
 

@@ -328,7 +328,7 @@ TEST (Selectors, LitButtonsPaintInTheOnColour)
     ASSERT_EQ (image.getHeight(), 680);
 
     // A point inside each button, left of its centred text and clear of its rounded corners.
-    const auto onFill = accentBlue.withMultipliedSaturation (0.9f);
+    const auto onFill = palette::accentBlue.withMultipliedSaturation (0.9f);
     const auto sample = [&] (juce::Rectangle<int> bounds) { return image.getPixelAt (bounds.getX() + 8, bounds.getCentreY()); };
     const auto near = [] (juce::Colour a, juce::Colour b)
     {
