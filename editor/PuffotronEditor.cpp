@@ -21,34 +21,34 @@ struct KnobText
 };
 
 const KnobText knobTexts[] = {
-    { ParamIDs::pressure, "Druck", "Wie kräftig gepresst wird: Anblasen, Lautstärke und Helligkeit" },
-    { ParamIDs::length, "Länge", "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird" },
-    { ParamIDs::flutter, "Flattern", "Knattern und Unregelmäßigkeit des Schließmuskels" },
+    { ParamIDs::pressure, "Druck", "Wie kr\xc3\xa4" "ftig gepresst wird: Anblasen, Lautst\xc3\xa4rke und Helligkeit" },
+    { ParamIDs::length, "L\xc3\xa4nge", "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird" },
+    { ParamIDs::flutter, "Flattern", "Knattern und Unregelm\xc3\xa4\xc3\x9figkeit des Schlie\xc3\x9fmuskels" },
     { ParamIDs::wetness, "Feuchte", "Blasen und Spritzer" },
     { ParamIDs::tension, "Spannung", "Locker und weich bis straff und quietschig" },
-    { ParamIDs::cheeks, "Backen", "Resonanzraum: von knackig bis üppig" },
-    { ParamIDs::sag, "Absacker", "Wie tief der Ton zum Schluss abfällt" },
-    { ParamIDs::release, "Ausklang", "Länge des Ausklangs beim Loslassen" },
+    { ParamIDs::cheeks, "Backen", "Resonanzraum: von knackig bis \xc3\xbcppig" },
+    { ParamIDs::sag, "Absacker", "Wie tief der Ton zum Schluss abf\xc3\xa4llt" },
+    { ParamIDs::release, "Ausklang", "L\xc3\xa4nge des Ausklangs beim Loslassen" },
     { ParamIDs::cabin, "Kabine", "Hall einer gefliesten Toilettenkabine" },
-    { ParamIDs::gain, "Lautstärke", "Ausgangspegel" },
+    { ParamIDs::gain, "Lautst\xc3\xa4rke", "Ausgangspegel" },
 };
 
 const char* const typeTooltips[] = {
     "Klar und tonal: der Klassiker zum Melodienspielen",
     "Knatternd und rau: Brrrrt!",
-    "Leise, zischend, hinterhältig",
+    "Leise, zischend, hinterh\xc3\xa4ltig",
     "Mit Blasen und Spritzern",
 };
 
 const char* const modeTooltips[] = {
-    "Wie eine Orgel: klingt, solange die Taste gedrückt ist",
-    "Wie ein Furzkissen: einmal draufdrücken, der Rest kommt von selbst",
+    "Wie eine Orgel: klingt, solange die Taste gedr\xc3\xbc" "ckt ist",
+    "Wie ein Furzkissen: einmal draufdr\xc3\xbc" "cken, der Rest kommt von selbst",
 };
 
 const char* const holdDescription =
-    "Halten: tönt, solange die Taste gedrückt ist – höchstens so lange wie die Länge";
+    "Halten: t\xc3\xb6nt, solange die Taste gedr\xc3\xbc" "ckt ist \xe2\x80\x93 h\xc3\xb6" "chstens so lange wie die L\xc3\xa4nge";
 const char* const oneShotDescription =
-    "Einmalig: jeder Anschlag spielt die volle Länge, egal wie kurz die Taste gedrückt wird";
+    "Einmalig: jeder Anschlag spielt die volle L\xc3\xa4nge, egal wie kurz die Taste gedr\xc3\xbc" "ckt wird";
 
 juce::Font captionFont() { return uiFont (12.0f, juce::Font::bold).withExtraKerningFactor (0.3f); }
 } // namespace

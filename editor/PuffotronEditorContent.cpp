@@ -3,6 +3,7 @@
 #include "PuffotronEditor.h"
 
 #include "BinaryData.h"
+#include "Utf8Text.h"
 
 std::unique_ptr<juce::Drawable> createBadgeDrawable (const char* data, int numBytes)
 {
@@ -69,6 +70,6 @@ void PuffotronEditor::Content::paint (juce::Graphics& g)
 
     g.setColour (palette::textMuted);
     g.setFont (uiFont (12.0f, juce::Font::italic));
-    g.drawText (juce::String (juce::CharPointer_UTF8 ("Hommage an Le Brisouflet \xe2\x80\x93 jede Taste ein L\xc3\xbc" "ftchen")),
+    g.drawText (utf8 ("Hommage an Le Brisouflet \xe2\x80\x93 jede Taste ein L\xc3\xbc" "ftchen"),
                 juce::Rectangle<float> (textLeft, 78.0f, 360.0f, 18.0f), juce::Justification::centredLeft, true);
 }

@@ -1,6 +1,7 @@
 #include "ParameterTexts.h"
 
 #include "SharedParams.h"
+#include "Utf8Text.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ namespace
 // made-up figure.
 juce::String noValueText()
 {
-    return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x93"));
+    return utf8 ("\xe2\x80\x93");
 }
 
 juce::String milliseconds (float seconds)
@@ -50,7 +51,7 @@ juce::String cheeksText (float value, int)
         return "Knackig";
 
     if (value > 0.33f)
-        return juce::String (juce::CharPointer_UTF8 ("\xc3\x9cppig"));
+        return utf8 ("\xc3\x9cppig");
 
     return "Normal";
 }

@@ -18,16 +18,16 @@ struct KnobRow
 };
 
 const KnobRow knobRows[] = {
-    { ParamIDs::pressure, "Druck", "Wie kräftig gepresst wird: Anblasen, Lautstärke und Helligkeit", "60 %" },
-    { ParamIDs::length, "Länge", "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird", "3.0 s" },
-    { ParamIDs::flutter, "Flattern", "Knattern und Unregelmäßigkeit des Schließmuskels", "40 %" },
+    { ParamIDs::pressure, "Druck", "Wie kr\xc3\xa4" "ftig gepresst wird: Anblasen, Lautst\xc3\xa4rke und Helligkeit", "60 %" },
+    { ParamIDs::length, "L\xc3\xa4nge", "Wie lange die Luft reicht. Ganz rechts: endlos, solange die Taste gehalten wird", "3.0 s" },
+    { ParamIDs::flutter, "Flattern", "Knattern und Unregelm\xc3\xa4\xc3\x9figkeit des Schlie\xc3\x9fmuskels", "40 %" },
     { ParamIDs::wetness, "Feuchte", "Blasen und Spritzer", "20 %" },
     { ParamIDs::tension, "Spannung", "Locker und weich bis straff und quietschig", "50 %" },
-    { ParamIDs::cheeks, "Backen", "Resonanzraum: von knackig bis üppig", "Normal" },
-    { ParamIDs::sag, "Absacker", "Wie tief der Ton zum Schluss abfällt", "40 %" },
-    { ParamIDs::release, "Ausklang", "Länge des Ausklangs beim Loslassen", "150 ms" },
+    { ParamIDs::cheeks, "Backen", "Resonanzraum: von knackig bis \xc3\xbcppig", "Normal" },
+    { ParamIDs::sag, "Absacker", "Wie tief der Ton zum Schluss abf\xc3\xa4llt", "40 %" },
+    { ParamIDs::release, "Ausklang", "L\xc3\xa4nge des Ausklangs beim Loslassen", "150 ms" },
     { ParamIDs::cabin, "Kabine", "Hall einer gefliesten Toilettenkabine", "15 %" },
-    { ParamIDs::gain, "Lautstärke", "Ausgangspegel", "0.0 dB" },
+    { ParamIDs::gain, "Lautst\xc3\xa4rke", "Ausgangspegel", "0.0 dB" },
 };
 
 // The slider's value box: the one label among its children.
@@ -105,7 +105,7 @@ TEST (Knobs, ValueBoxesShowTheParameterTexts)
     f.parameter (ParamIDs::length).setValueNotifyingHost (1.0f);
     EXPECT_EQ (valueBox (Access::knob (editorRef, 1).slider)->getText(), "endlos");
     f.parameter (ParamIDs::cheeks).setValueNotifyingHost (1.0f);
-    EXPECT_EQ (valueBox (Access::knob (editorRef, 5).slider)->getText(), utf8 ("Üppig"));
+    EXPECT_EQ (valueBox (Access::knob (editorRef, 5).slider)->getText(), utf8 ("\xc3\x9cppig"));
     f.parameter (ParamIDs::release).setValueNotifyingHost (1.0f);
     EXPECT_EQ (valueBox (Access::knob (editorRef, 7).slider)->getText(), "2.00 s");
 }

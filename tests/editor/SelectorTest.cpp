@@ -71,9 +71,10 @@ void click (juce::Button& button)
     pumpMessages (20);
 }
 
-const juce::String holdText = utf8 ("Halten: tönt, solange die Taste gedrückt ist – höchstens so lange wie die Länge");
+const juce::String holdText =
+    utf8 ("Halten: t\xc3\xb6nt, solange die Taste gedr\xc3\xbc" "ckt ist \xe2\x80\x93 h\xc3\xb6" "chstens so lange wie die L\xc3\xa4nge");
 const juce::String oneShotText =
-    "Einmalig: jeder Anschlag spielt die volle L" + utf8 ("ä") + "nge, egal wie kurz die Taste gedr" + utf8 ("ü") + "ckt wird";
+    utf8 ("Einmalig: jeder Anschlag spielt die volle L\xc3\xa4nge, egal wie kurz die Taste gedr\xc3\xbc" "ckt wird");
 } // namespace
 
 TEST (Selectors, ButtonsCarryTheChoiceTextsTooltipsAndConnectedEdges)
@@ -94,10 +95,10 @@ TEST (Selectors, ButtonsCarryTheChoiceTextsTooltipsAndConnectedEdges)
           juce::Button::ConnectedOnRight },
         { Access::typeButton (editor, 1), "Knatterer", "Knatternd und rau: Brrrrt!",
           juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight },
-        { Access::typeButton (editor, 2), "Schleicher", "Leise, zischend, hinterhältig",
+        { Access::typeButton (editor, 2), "Schleicher", "Leise, zischend, hinterh\xc3\xa4ltig",
           juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight },
         { Access::typeButton (editor, 3), "Feuchter", "Mit Blasen und Spritzern", juce::Button::ConnectedOnLeft },
-        { Access::modeButton (editor, 0), "Halten", "Wie eine Orgel: klingt, solange die Taste gedrückt ist",
+        { Access::modeButton (editor, 0), "Halten", "Wie eine Orgel: klingt, solange die Taste gedr\xc3\xbc" "ckt ist",
           juce::Button::ConnectedOnRight },
         { Access::modeButton (editor, 1), "Einmalig", nullptr, juce::Button::ConnectedOnLeft },
     };

@@ -165,5 +165,5 @@ TEST (HostileState, TextCheckPassesTheWritersOutputAndRefusesEachFault)
     };
 
     for (const auto& [text, passes] : cases)
-        EXPECT_EQ (isSafeStateText (text.data(), text.size()), passes) << juce::String (juce::CharPointer_UTF8 (text.c_str()));
+        EXPECT_EQ (isSafeStateText (text.data(), text.size()), passes) << utf8 (text.c_str());
 }

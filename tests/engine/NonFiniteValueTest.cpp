@@ -1,6 +1,7 @@
 #include "ParameterTexts.h"
 #include "ProcessorTestAccess.h"
 #include "PuffotronProcessor.h"
+#include "TestUtilities.h"
 #include "VoiceTestRig.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +159,7 @@ TEST (NonFiniteValues, ValueTextsShowADash)
         { "percent", percentText }, { "length", lengthText }, { "cheeks", cheeksText },
         { "release", releaseText }, { "gain", gainText },
     };
-    const juce::String dash (juce::CharPointer_UTF8 ("\xe2\x80\x93"));
+    const auto dash = utf8 ("\xe2\x80\x93");
 
     for (const auto& [name, function] : functions)
         for (const auto bad : nonFinite)
