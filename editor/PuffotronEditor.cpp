@@ -51,6 +51,39 @@ const char* const oneShotDescription =
     "Einmalig: jeder Anschlag spielt die volle L\xc3\xa4nge, egal wie kurz die Taste gedr\xc3\xbc" "ckt wird";
 
 juce::Font captionFont() { return uiFont (12.0f, juce::Font::bold).withExtraKerningFactor (0.3f); }
+
+void setupCaption (juce::Component& content, juce::Label& caption, const char* text)
+{
+    caption.setText (text, juce::dontSendNotification);
+    caption.setFont (captionFont());
+    caption.setJustificationType (juce::Justification::centredRight);
+    content.addAndMakeVisible (caption);
+}
+
+// A selector: one connected button per choice of the parameter, named by its entries. A click
+// sets the choice as one gesture; every change of the parameter, the initial one included, goes
+// to sync, which switches the buttons.
+template <size_t numChoices>
+void setupSelector (juce::Component& content, juce::RangedAudioParameter& parameter,
+                    std::array<juce::TextButton, numChoices>& buttons, const char* const (&tooltips)[numChoices],
+                    std::unique_ptr<juce::ParameterAttachment>& attachment, std::function<void (float)> sync)
+{
+    const auto names = parameter.getAllValueStrings();
+    attachment = std::make_unique<juce::ParameterAttachment> (parameter, std::move (sync), nullptr);
+
+    for (size_t i = 0; i < numChoices; ++i)
+    {
+        auto& button = buttons[i];
+        button.setButtonText ((int) i < names.size() ? names[(int) i] : juce::String());
+        button.setTooltip (utf8 (tooltips[i]));
+        button.setConnectedEdges ((i != 0 ? juce::Button::ConnectedOnLeft : 0)
+                                  | (i < numChoices - 1 ? juce::Button::ConnectedOnRight : 0));
+        button.onClick = [&attachment, i] { attachment->setValueAsCompleteGesture ((float) i); };
+        content.addAndMakeVisible (button);
+    }
+
+    attachment->sendInitialUpdate();
+}
 } // namespace
 
 Knob::Knob() = default;
@@ -72,14 +105,7 @@ PuffotronEditor::PuffotronEditor (PuffotronProcessor& p)
     content.addAndMakeVisible (websiteLink);
 
     // Sound type: four connected buttons, exactly the current choice lit.
-    typeLabel.setText ("TYP", juce::dontSendNotification);
-    typeLabel.setFont (captionFont());
-    typeLabel.setJustificationType (juce::Justification::centredRight);
-    content.addAndMakeVisible (typeLabel);
-
-    auto& typeParameter = *processor.apvts.getParameter (ParamIDs::type);
-    const auto typeNames = typeParameter.getAllValueStrings();
-
+    setupCaption (content, typeLabel, "TYP");
     auto syncTypeButtons = [this] (float value)
     {
         const auto index = juce::roundToInt (value);
@@ -87,37 +113,19 @@ PuffotronEditor::PuffotronEditor (PuffotronProcessor& p)
         for (size_t i = 0; i < typeButtons.size(); ++i)
             typeButtons[i].setToggleState ((int) i == index, juce::dontSendNotification);
     };
-    typeAttachment = std::make_unique<juce::ParameterAttachment> (typeParameter, syncTypeButtons, nullptr);
-
-    for (size_t i = 0; i < typeButtons.size(); ++i)
-    {
-        auto& button = typeButtons[i];
-        button.setButtonText ((int) i < typeNames.size() ? typeNames[(int) i] : juce::String());
-        button.setTooltip (utf8 (typeTooltips[i]));
-        button.setConnectedEdges ((i != 0 ? juce::Button::ConnectedOnLeft : 0)
-                                  | (i < typeButtons.size() - 1 ? juce::Button::ConnectedOnRight : 0));
-        button.onClick = [this, i] { typeAttachment->setValueAsCompleteGesture ((float) i); };
-        content.addAndMakeVisible (button);
-    }
-
-    typeAttachment->sendInitialUpdate();
+    setupSelector (content, *processor.apvts.getParameter (ParamIDs::type), typeButtons, typeTooltips, typeAttachment,
+                   syncTypeButtons);
 
     for (size_t i = 0; i < knobs.size(); ++i)
         setupKnob (knobs[i], knobTexts[i].parameterId, utf8 (knobTexts[i].label), utf8 (knobTexts[i].tooltip));
 
     // Play mode: hold or one-shot, with a line that says what the chosen mode does.
-    playLabel.setText ("SPIEL", juce::dontSendNotification);
-    playLabel.setFont (captionFont());
-    playLabel.setJustificationType (juce::Justification::centredRight);
-    content.addAndMakeVisible (playLabel);
+    setupCaption (content, playLabel, "SPIEL");
 
     modeInfo.setFont (uiFont (10.5f, juce::Font::plain));
     modeInfo.setColour (juce::Label::textColourId, palette::textMuted);
     modeInfo.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (modeInfo);
-
-    auto& modeParameter = *processor.apvts.getParameter (ParamIDs::mode);
-    const auto modeNames = modeParameter.getAllValueStrings();
 
     auto syncModeButtons = [this] (float value)
     {
@@ -126,21 +134,8 @@ PuffotronEditor::PuffotronEditor (PuffotronProcessor& p)
         modeButtons[1].setToggleState (index == 1, juce::dontSendNotification);
         modeInfo.setText (utf8 (index == 1 ? oneShotDescription : holdDescription), juce::dontSendNotification);
     };
-    modeAttachment = std::make_unique<juce::ParameterAttachment> (modeParameter, syncModeButtons, nullptr);
-
-    for (size_t k = 0; k < modeButtons.size(); ++k)
-    {
-        auto& button = modeButtons[k];
-        button.setButtonText ((int) k < modeNames.size() ? modeNames[(int) k] : juce::String());
-        button.setConnectedEdges (k == 0 ? juce::Button::ConnectedOnRight : juce::Button::ConnectedOnLeft);
-        button.onClick = [this, k] { modeAttachment->setValueAsCompleteGesture ((float) k); };
-        content.addAndMakeVisible (button);
-    }
-
-    for (size_t k = 0; k < modeButtons.size(); ++k)
-        modeButtons[k].setTooltip (utf8 (modeTooltips[k]));
-
-    modeAttachment->sendInitialUpdate();
+    setupSelector (content, *processor.apvts.getParameter (ParamIDs::mode), modeButtons, modeTooltips, modeAttachment,
+                   syncModeButtons);
 
     keyboard.setAvailableRange (lowestKey, highestKey);
     keyboard.setOctaveForMiddleC (4);
