@@ -26,7 +26,8 @@ struct Svf : SvfLanes<float>
     void setCoefficients (float g, float q) noexcept;
 };
 
-// One decaying sine partial whose pitch rises while it sounds; a slot whose amp is below 1e-4 is free.
+// One decaying sine partial whose pitch rises while it sounds; a slot whose amp is below
+// FartVoiceState::silenceThreshold is free.
 struct Bubble
 {
     float phase = 0.0f;
@@ -37,13 +38,15 @@ struct Bubble
 };
 
 // Everything one sounding note needs: its copy of the parameters, the noise generator, the seven
-// filters, the bubbles, and the control-rate values that the per-sample loop of the voice applies.
+// filters, the bubbles, and the control-rate values that the voice's passes apply to each stretch
+// of samples (VoiceStretch.h).
 struct FartVoiceState : VoiceParameters
 {
     static constexpr float pi = 3.1415927f;
     static constexpr float twoPi = 6.2831855f;
     static constexpr uint32_t defaultSeed = 0x9E3779B9u;
     static constexpr int samplesPerUpdate = 16;
+    // A bubble's amplitude or a releasing envelope below this is silence: the slot is free, the note ends.
     static constexpr float silenceThreshold = 1.0e-4f;
 
     bool oneShotLatched = false;

@@ -103,9 +103,6 @@ struct Stretch
 // The first pass: the note's running values sample by sample, every random draw in its order.
 void advance (FartVoiceState& state, Stretch& stretch, int n) noexcept;
 
-// The filter pass one sample at a time.
-void filterPlain (FartVoiceState& state, Stretch& stretch) noexcept;
-
 // The last pass: DC blocker and pan into the output.
 void finish (FartVoiceState& state, const Stretch& stretch, const StretchOutput& output) noexcept;
 

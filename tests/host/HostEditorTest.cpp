@@ -1,6 +1,6 @@
 #include "PluginHost.h"
 
-#include "editor/EditorFrameWindowAtoms.h"
+#include "WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,2 +1,2 @@
 // The editor tests open windows on a bare Xvfb display.
-#include "EditorFrameWindowAtoms.h"
+#include "WindowManagerAtoms.h"
