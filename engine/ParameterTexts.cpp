@@ -14,9 +14,13 @@ juce::String noValueText()
     return utf8 ("\xe2\x80\x93");
 }
 
-juce::String milliseconds (float seconds)
+// Below a second in whole milliseconds, from a second on in seconds with the given decimals.
+juce::String duration (float seconds, int decimals)
 {
-    return juce::String (juce::roundToInt (seconds * 1000.0f)) + " ms";
+    if (seconds < 1.0f)
+        return juce::String (juce::roundToInt (seconds * 1000.0f)) + " ms";
+
+    return juce::String (seconds, decimals) + " s";
 }
 } // namespace
 
@@ -36,10 +40,7 @@ juce::String lengthText (float value, int)
     if (isEndlessLength (value))
         return "endlos";
 
-    if (value < 1.0f)
-        return milliseconds (value);
-
-    return juce::String (value, 1) + " s";
+    return duration (value, 1);
 }
 
 juce::String cheeksText (float value, int)
@@ -61,10 +62,7 @@ juce::String releaseText (float value, int)
     if (! std::isfinite (value))
         return noValueText();
 
-    if (value < 1.0f)
-        return milliseconds (value);
-
-    return juce::String (value, 2) + " s";
+    return duration (value, 2);
 }
 
 juce::String gainText (float value, int)
