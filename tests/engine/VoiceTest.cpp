@@ -63,6 +63,16 @@ double measuredBend (const VoiceTestRig& rig, int note, int from, int to)
                                     nominalPeriod * std::pow (2.0, 3.0 / 12.0));
     return semitones (nominalPeriod / period);
 }
+
+// The one sounding voice still sounds after `sounding` more seconds and has ended `ended` seconds
+// after that.
+void expectEndsBetween (VoiceTestRig& rig, double sounding, double ended)
+{
+    rig.render (rig.seconds (sounding));
+    EXPECT_EQ (rig.activeVoices(), 1) << "still sounding";
+    rig.render (rig.seconds (ended));
+    EXPECT_EQ (rig.activeVoices(), 0) << "ended";
+}
 } // namespace
 
 TEST (Voice, PanLeansLowNotesLeftAndHighNotesRight)
@@ -211,10 +221,7 @@ TEST (Voice, HeldNoteShorterThanTheLengthRunsOutByItself)
     EXPECT_EQ (rig.activeVoices(), 1);
 
     // Released at 1 s with the 100 ms minimum of a length-expired release: silent 0.92 s later.
-    rig.render (rig.seconds (0.9));
-    EXPECT_EQ (rig.activeVoices(), 1);
-    rig.render (rig.seconds (0.1));
-    EXPECT_EQ (rig.activeVoices(), 0);
+    expectEndsBetween (rig, 0.9, 0.1);
 }
 
 TEST (Voice, OneShotIgnoresNoteOffAndAllNotesOff)
@@ -232,10 +239,7 @@ TEST (Voice, OneShotIgnoresNoteOffAndAllNotesOff)
     EXPECT_GT (rig.rms (0, rig.seconds (0.35), rig.seconds (0.45)), 0.01);
 
     // The length ran out at 0.5 s; the release then takes 9.2 time constants of 100 ms.
-    rig.render (rig.seconds (0.9));
-    EXPECT_EQ (rig.activeVoices(), 1);
-    rig.render (rig.seconds (0.1));
-    EXPECT_EQ (rig.activeVoices(), 0);
+    expectEndsBetween (rig, 0.9, 0.1);
 }
 
 TEST (Voice, ModeIsFixedWhenTheNoteStarts)
@@ -250,10 +254,8 @@ TEST (Voice, ModeIsFixedWhenTheNoteStarts)
     rig.render (rig.seconds (0.5), { noteOff (rig.seconds (0.15), 60) });
     EXPECT_EQ (rig.activeVoices(), 1);
 
-    rig.render (rig.seconds (7.5));
-    EXPECT_EQ (rig.activeVoices(), 1) << "release under way";
-    rig.render (rig.seconds (1.0));
-    EXPECT_EQ (rig.activeVoices(), 0) << "one-shot notes last at most their length and release";
+    // One-shot notes last their length and release, no more: the release is under way at 8.1 s.
+    expectEndsBetween (rig, 7.5, 1.0);
 }
 
 TEST (Voice, RepeatedNoteOnStartsASecondVoice)
