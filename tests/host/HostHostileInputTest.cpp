@@ -106,16 +106,35 @@ void setOwnValues (juce::AudioPluginInstance& plugin)
 }
 } // namespace
 
-TEST (VST3HostHostileInput, StateBlocksThatBreakTheParserOrCarryNoNumbersChangeNothing)
+TEST (VST3HostHostileInput, StateBlocksAreRefusedOrReadForTheirParametersAlone)
 {
+    // What an instance with its own values holds after a block that changes nothing, and after one
+    // that restores "gain" alone.
+    struct Expected
+    {
+        std::vector<float> values;
+        juce::MemoryBlock state;
+        std::vector<float> sound;
+    };
+
     PluginHost host;
-    auto reference = host.load();
-    ASSERT_NE (reference, nullptr);
-    setOwnValues (*reference);
-    const auto referenceValues = parameterValues (*reference);
-    const auto referenceState = save (*reference);
-    const auto referenceSound = playNote (*reference);
-    ASSERT_GT (peakOf (referenceSound), 0.01f);
+    const auto expectedAfter = [&host] (const juce::MemoryBlock* hostBlock)
+    {
+        auto plugin = host.load();
+        setOwnValues (*plugin);
+        if (hostBlock != nullptr)
+            restore (*plugin, *hostBlock);
+        const auto values = parameterValues (*plugin);
+        const auto state = save (*plugin);
+        return Expected { values, state, playNote (*plugin) };
+    };
+
+    ASSERT_NE (host.load(), nullptr);
+    const auto gainBlock = hostStateWithDocument (hostileStates::gainDocument);
+    const auto unchanged = expectedAfter (nullptr);
+    const auto gainRestored = expectedAfter (&gainBlock);
+    ASSERT_GT (peakOf (unchanged.sound), 0.01f);
+    ASSERT_NE (gainRestored.values, unchanged.values);
 
     // A valid state from elsewhere, as the host saved it.
     juce::MemoryBlock valid;
@@ -127,7 +146,7 @@ TEST (VST3HostHostileInput, StateBlocksThatBreakTheParserOrCarryNoNumbersChangeN
         valid = save (*other);
     }
 
-    for (const auto& [name, block] : hostileStates::cases())
+    for (const auto& [name, block, restoresGain] : hostileStates::cases())
     {
         SCOPED_TRACE (name);
         auto plugin = host.load();
@@ -137,9 +156,10 @@ TEST (VST3HostHostileInput, StateBlocksThatBreakTheParserOrCarryNoNumbersChangeN
         const auto hostBlock = hostStateWith (block);
         callWithDeadline (name, [&] { restore (*plugin, hostBlock); });
 
-        EXPECT_EQ (parameterValues (*plugin), referenceValues);
-        EXPECT_EQ (save (*plugin), referenceState);
-        EXPECT_EQ (playNote (*plugin), referenceSound);
+        const auto& expected = restoresGain ? gainRestored : unchanged;
+        EXPECT_EQ (parameterValues (*plugin), expected.values);
+        EXPECT_EQ (save (*plugin), expected.state);
+        EXPECT_EQ (playNote (*plugin), expected.sound);
 
         restore (*plugin, valid);
         EXPECT_EQ (save (*plugin), valid);
