@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -90,6 +91,39 @@ float peakOf (const std::vector<float>& samples, size_t from = 0, size_t to = st
     for (size_t i = from; i < std::min (to, samples.size()); ++i)
         peak = std::max (peak, std::abs (samples[i]));
     return peak;
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+// The host's window with the plug-in's view in it, as it is on the screen. JUCE 7.0.5's own snapshot
+// of an X window releases a shared memory segment it never had (an X error ends the program), so
+// on Linux the X server's picture is taken with ImageMagick's import.
+juce::Image windowPicture (juce::Component& window)
+{
+   #if JUCE_LINUX
+    const juce::TemporaryFile file (".png");
+    juce::ChildProcess import;
+    const auto windowId = juce::String::toHexString ((juce::pointer_sized_int) window.getPeer()->getNativeHandle());
+
+    if (! import.start (juce::StringArray { "import", "-silent", "-window", "0x" + windowId, file.getFile().getFullPathName() })
+        || ! import.waitForProcessToFinish (10000) || import.getExitCode() != 0)
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (file.getFile());
+   #else
+    return juce::createSnapshotOfNativeWindow (window.getPeer()->getNativeHandle());
+   #endif
 }
 
 // Values away from every default, so that any block that gets through changes something.
@@ -225,5 +259,77 @@ TEST (VST3HostHostileInput, NotANumberInASavedDocumentLeavesNotesSounding)
     EXPECT_TRUE (allFinite (output));
     EXPECT_GT (peakOf (output), 0.01f) << "the note sounds";
     EXPECT_LT (peakOf (output, output.size() - 4 * blockSize), 1e-3f) << "and fades out";
+    plugin->releaseResources();
+}
+
+TEST (VST3HostHostileInput, NotANumberAutomationWithTheEditorOpenKeepsTheValueTheKnobShows)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the host's editor window needs an X display";
+
+    PluginHost host;
+    auto plugin = host.load (44100.0, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (44100.0, blockSize);
+
+    std::unique_ptr<juce::AudioProcessorEditor, EditorCloser> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+
+    // A host with its transport stopped: blocks render, the message loop runs, no notes.
+    const auto runHost = [&plugin] (int milliseconds)
+    {
+        std::vector<float> output;
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds; juce::Time::getMillisecondCounter() < end;)
+        {
+            render (*plugin, 1, -1, output);
+            testutil::pumpMessages (10);
+        }
+        return output;
+    };
+
+    const auto picture = [&editor] { return windowPicture (*editor); };
+    runHost (500);
+
+    const std::pair<int, const char*> knobs[] = { { 11, "Lautst\xc3\xa4rke" }, { 2, "Druck" }, { 10, "Kabine" } };
+
+    for (const auto& [index, name] : knobs)
+    {
+        auto* parameter = plugin->getParameters()[index];
+        ASSERT_EQ (parameter->getName (100), utf8 (name));
+        SCOPED_TRACE (parameter->getName (100));
+
+        const auto showing = [&] (float normalised)
+        {
+            parameter->setValueNotifyingHost (normalised);
+            runHost (300);
+            return picture();
+        };
+
+        const auto elsewhere = showing (0.75f);
+        const auto held = showing (0.3f);
+        ASSERT_TRUE (held.isValid());
+        ASSERT_FALSE (sameImage (held, elsewhere)) << "the picture shows the knob";
+        const auto heldText = parameter->getCurrentValueAsText();
+        const auto heldState = save (*plugin);
+
+        // The host's automation sends not-a-number; a timer started after it must still fire.
+        bool ticked = false;
+        callWithDeadline (juce::String ("not a number for " + parameter->getName (100)).toStdString(), [&] {
+            parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            juce::Timer::callAfterDelay (100, [&ticked] { ticked = true; });
+            EXPECT_TRUE (allFinite (runHost (500)));
+        });
+
+        EXPECT_TRUE (ticked) << "the message loop runs on";
+        EXPECT_EQ (save (*plugin), heldState) << "the plug-in keeps its value";
+        EXPECT_EQ (parameter->getCurrentValueAsText(), heldText) << "the host's display reads it back";
+        EXPECT_TRUE (sameImage (picture(), held)) << "the knob shows it";
+    }
+
+    // The framework's window embedding posts calls that must run before the window goes.
+    testutil::pumpMessages (100);
+    editor.reset();
     plugin->releaseResources();
 }
