@@ -83,7 +83,7 @@ inline std::vector<Case> cases()
         { "instruction after the root", blockWithBytes (head + gain + "</PUFFOTRON><?x?>"), changesNothing },
 
         // The parser recurses once per level.
-        { "50000 levels deep", blockWithBytes (nested (50000, gain)), changesNothing },
+        { "9000 levels deep, as deep as the largest block goes", blockWithBytes (nested (9000, gain)), changesNothing },
         { "one level deeper than any document needs", blockWithBytes (nested (17, gain)), changesNothing },
 
         // Invalid UTF-8: the parser steps over the bytes a lead byte announces, past the end.
@@ -95,8 +95,8 @@ inline std::vector<Case> cases()
 
         // The parser reads an entity that a document type defines as markup, out of sight of any
         // count of the text's own levels.
-        { "document type with an entity 50000 levels deep",
-          blockWithBytes ("<!DOCTYPE PUFFOTRON [<!ENTITY x \"" + repeated ("<a>", 50000) + "\">]><PUFFOTRON>" + gain + "&x;</PUFFOTRON>"),
+        { "document type with an entity 20000 levels deep",
+          blockWithBytes ("<!DOCTYPE PUFFOTRON [<!ENTITY x \"" + repeated ("<a>", 20000) + "\">]><PUFFOTRON>" + gain + "&x;</PUFFOTRON>"),
           changesNothing },
         { "document type with a self-referring entity",
           blockWithBytes ("<!DOCTYPE PUFFOTRON [<!ENTITY x \"&x;\">]><PUFFOTRON>" + gain + "<a b=\"&x;\"/></PUFFOTRON>"), changesNothing },
@@ -117,7 +117,7 @@ inline std::vector<Case> cases()
         // write an element of thousands of attributes again.
         { "16000 references in one attribute value", blockWithBytes (head + gain + "<a b=\"" + repeated ("&lt;", 16000) + "\"/></PUFFOTRON>"),
           changesNothing },
-        { "an element of 8000 attributes", blockWithBytes (head + gain + withAttributes (8000) + "</PUFFOTRON>"), changesNothing },
+        { "an element of 6000 attributes", blockWithBytes (head + gain + withAttributes (6000) + "</PUFFOTRON>"), changesNothing },
 
         // The framework would decode an attribute named "base64:..." as binary data of the size before
         // the dot: SIZE_MAX bytes (std::bad_alloc, the host ends) or 2 GB, saved again every time.

@@ -91,7 +91,11 @@ TEST (HostileState, BlocksAreRefusedOrReadForTheirParametersAlone)
     setPlainValue (other, ParamIDs::gain, 4.0f);
     const auto valid = save (other);
 
-    for (const auto& [name, block, restoresGain] : hostileStates::cases())
+    // Every case but the one for the size limit fits under it, and so shows what it is named for.
+    const auto cases = hostileStates::cases();
+    EXPECT_EQ (std::count_if (cases.begin(), cases.end(), [] (const auto& c) { return c.block.getSize() > (size_t) maxStateBlockSize; }), 1);
+
+    for (const auto& [name, block, restoresGain] : cases)
     {
         SCOPED_TRACE (name);
         PuffotronProcessor processor;
