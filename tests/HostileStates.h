@@ -132,10 +132,11 @@ inline std::vector<Case> cases()
         // last one winning, and keep every element to save it again.
         { "16000 other elements", blockWithBytes (head + gain + repeated ("<a/>", 16000) + "</PUFFOTRON>"), restoresGain },
         { "PARAM of an unknown id", blockWithBytes (head + gain + "<PARAM id=\"unknown\" value=\"42\"/></PUFFOTRON>"), restoresGain },
+        { "PARAM twice, the last one counting", blockWithBytes (head + "<PARAM id=\"gain\" value=\"5\"/>" + gain + "</PUFFOTRON>"), restoresGain },
     };
 
-    for (const auto* element : { "<a id=\"gain\" value=\"nan\"/>", "<param id=\"gain\" value=\"nan\"/>",
-                                 "<a id=\"gain\" value=\"abc\"/>", "<a id=\"cabin\" value=\"inf\"/>" })
+    for (const auto* element : { "<a id=\"gain\" value=\"nan\"/>", "<param id=\"gain\" value=\"nan\"/>", "<a id=\"gain\" value=\"abc\"/>",
+                                 "<a id=\"cabin\" value=\"inf\"/>", "<param id=\"cabin\" value=\"0.9\"/>" })
         list.push_back ({ std::string ("other element ") + element, blockWithBytes (head + gain + element + "</PUFFOTRON>"), restoresGain });
 
     // A PARAM without a value that is a finite number counts as absent.
