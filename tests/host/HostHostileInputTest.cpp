@@ -106,25 +106,32 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-// The host's window with the plug-in's view in it, as it is on the screen. JUCE 7.0.5's own snapshot
-// of an X window releases a shared memory segment it never had (an X error ends the program), so
-// on Linux the X server's picture is taken with ImageMagick's import.
+// The host's window with the plug-in's view in it, as the X server shows it, taken with ImageMagick's
+// import (without the sanitizer run-time that the sanitizer run preloads into this program): JUCE
+// 7.0.5's own snapshot of an X window releases a shared memory segment it never had, and an X
+// error ends the program. Under Wine a window's picture holds the host's part alone, so the
+// Windows build compares no pictures.
+#if JUCE_LINUX
+constexpr bool canPictureThePluginView = true;
+
 juce::Image windowPicture (juce::Component& window)
 {
-   #if JUCE_LINUX
     const juce::TemporaryFile file (".png");
     juce::ChildProcess import;
     const auto windowId = juce::String::toHexString ((juce::pointer_sized_int) window.getPeer()->getNativeHandle());
 
-    if (! import.start (juce::StringArray { "import", "-silent", "-window", "0x" + windowId, file.getFile().getFullPathName() })
+    if (! import.start (juce::StringArray { "env", "-u", "LD_PRELOAD", "import", "-silent", "-window", "0x" + windowId,
+                                            file.getFile().getFullPathName() })
         || ! import.waitForProcessToFinish (10000) || import.getExitCode() != 0)
         return {};
 
     return juce::ImageFileFormat::loadFrom (file.getFile());
-   #else
-    return juce::createSnapshotOfNativeWindow (window.getPeer()->getNativeHandle());
-   #endif
 }
+#else
+constexpr bool canPictureThePluginView = false;
+
+juce::Image windowPicture (juce::Component&) { return {}; }
+#endif
 
 // Values away from every default, so that any block that gets through changes something.
 void setOwnValues (juce::AudioPluginInstance& plugin)
@@ -309,8 +316,11 @@ TEST (VST3HostHostileInput, NotANumberAutomationWithTheEditorOpenKeepsTheValueTh
 
         const auto elsewhere = showing (0.75f);
         const auto held = showing (0.3f);
-        ASSERT_TRUE (held.isValid());
-        ASSERT_FALSE (sameImage (held, elsewhere)) << "the picture shows the knob";
+        if (canPictureThePluginView)
+        {
+            ASSERT_TRUE (held.isValid());
+            ASSERT_FALSE (sameImage (held, elsewhere)) << "the picture shows the knob";
+        }
         const auto heldText = parameter->getCurrentValueAsText();
         const auto heldState = save (*plugin);
 
@@ -325,7 +335,7 @@ TEST (VST3HostHostileInput, NotANumberAutomationWithTheEditorOpenKeepsTheValueTh
         EXPECT_TRUE (ticked) << "the message loop runs on";
         EXPECT_EQ (save (*plugin), heldState) << "the plug-in keeps its value";
         EXPECT_EQ (parameter->getCurrentValueAsText(), heldText) << "the host's display reads it back";
-        EXPECT_TRUE (sameImage (picture(), held)) << "the knob shows it";
+        EXPECT_TRUE (! canPictureThePluginView || sameImage (picture(), held)) << "the knob shows it";
     }
 
     // The framework's window embedding posts calls that must run before the window goes.
