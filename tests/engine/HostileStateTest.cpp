@@ -172,7 +172,7 @@ TEST (HostileState, TextCheckPassesTheWritersOutputAndRefusesEachFault)
         { "<a><b></a></b>", false },
         { "<a></ab>", false },
         { "<a b=\"\" c=\"\"/>", true },
-        { "<a b=\"\" b=\"\"/>", false },                // an attribute twice
+        { "<a b=\"\" b=\"\"/>", false },                    // an attribute twice
         { "<a b=\"\" c=\"\" b=\"\"/>", false },
         { hostileStates::withAttributes (maxAttributesPerElement), true },
         { hostileStates::withAttributes (maxAttributesPerElement + 1), false },
