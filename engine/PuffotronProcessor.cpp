@@ -216,11 +216,15 @@ private:
 //==============================================================================
 const juce::Identifier stateType { "PUFFOTRON" };
 
+// Every parameter keeps its value when it is handed one that is not a finite number.
+using FloatParameter = FiniteValueParameter<juce::AudioParameterFloat>;
+using ChoiceParameter = FiniteValueParameter<juce::AudioParameterChoice>;
+
 std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const char* id,
                                                                  const juce::String& name,
                                                                  float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
+    return std::make_unique<FloatParameter> (
         juce::ParameterID { id, 1 },
         name,
         juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f),
@@ -251,11 +255,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout PuffotronProcessor::createLa
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
+    layout.add (std::make_unique<ChoiceParameter> (
         juce::ParameterID { ParamIDs::type, 1 }, "Typ",
         juce::StringArray { "Trompete", "Knatterer", "Schleicher", "Feuchter" }, 0));
 
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
+    layout.add (std::make_unique<ChoiceParameter> (
         juce::ParameterID { ParamIDs::mode, 1 }, "Spiel", juce::StringArray { "Halten", "Einmalig" }, 0));
 
     layout.add (makePercentParameter (ParamIDs::pressure, "Druck", 0.6f));
@@ -263,7 +267,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PuffotronProcessor::createLa
     {
         juce::NormalisableRange<float> range (0.2f, 8.0f, 0.01f);
         range.setSkewForCentre (2.0f);
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.add (std::make_unique<FloatParameter> (
             juce::ParameterID { ParamIDs::length, 1 }, utf8 ("L\xc3\xa4nge"), range, 3.0f,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (lengthText)));
     }
@@ -272,7 +276,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PuffotronProcessor::createLa
     layout.add (makePercentParameter (ParamIDs::wetness, "Feuchte", 0.2f));
     layout.add (makePercentParameter (ParamIDs::tension, "Spannung", 0.5f));
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
+    layout.add (std::make_unique<FloatParameter> (
         juce::ParameterID { ParamIDs::cheeks, 1 }, "Backen",
         juce::NormalisableRange<float> (-1.0f, 1.0f, 0.001f), 0.0f,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (cheeksText)));
@@ -282,14 +286,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout PuffotronProcessor::createLa
     {
         juce::NormalisableRange<float> range (0.01f, 2.0f, 0.001f);
         range.setSkewForCentre (0.25f);
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.add (std::make_unique<FloatParameter> (
             juce::ParameterID { ParamIDs::release, 1 }, "Ausklang", range, 0.15f,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (releaseText)));
     }
 
     layout.add (makePercentParameter (ParamIDs::cabin, "Kabine", 0.15f));
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
+    layout.add (std::make_unique<FloatParameter> (
         juce::ParameterID { ParamIDs::gain, 1 }, utf8 ("Lautst\xc3\xa4rke"),
         juce::NormalisableRange<float> (-24.0f, 6.0f, 0.1f), 0.0f,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (gainText)));
@@ -462,7 +466,7 @@ void PuffotronProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PuffotronProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The framework's parser hangs or crashes on some malformed texts: those never reach it.
+    // The framework's parser hangs, crashes or takes long on some texts: those never reach it.
     if (! isSafeStateBlock (data, sizeInBytes))
         return;
 
@@ -471,34 +475,45 @@ void PuffotronProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    auto restored = juce::ValueTree::fromXml (*xml);
+    // Only what a saved state holds: the root, and a PARAM element for each parameter whose value
+    // is a finite number, the last one of an id winning. Nothing else of the document reaches the
+    // tree, so nothing else is written back either; a value that is no number counts as absent.
+    juce::ValueTree restored (xml->getTagName());
 
+    for (const auto* element : xml->getChildIterator())
+    {
+        if (element->getTagName() != "PARAM")
+            continue;
+
+        const auto id = element->getStringAttribute ("id");
+        const auto value = element->getStringAttribute ("value");
+
+        if (apvts.getParameter (id) == nullptr || ! holdsFiniteNumber (value))
+            continue;
+
+        auto param = restored.getChildWithProperty ("id", id);
+
+        if (! param.isValid())
+        {
+            param = juce::ValueTree ("PARAM");
+            param.setProperty ("id", id, nullptr);
+            restored.appendChild (param, nullptr);
+        }
+
+        param.setProperty ("value", value, nullptr);
+    }
+
+    // A parameter the document does not name keeps its current value instead of falling back
+    // to its default when the tree is handed over.
     juce::StringArray ids;
     for (auto* parameter : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             ids.add (withId->paramID);
     ids.sort (false);
 
-    // A value that is not a finite number would reach the parameter as it is: such an element
-    // counts as absent.
-    for (int i = restored.getNumChildren(); --i >= 0;)
-    {
-        const auto child = restored.getChild (i);
-        if (child.hasType ("PARAM") && ids.contains (child.getProperty ("id").toString())
-            && child.hasProperty ("value") && ! holdsFiniteNumber (child.getProperty ("value")))
-            restored.removeChild (i, nullptr);
-    }
-
-    // A parameter the document does not name keeps its current value instead of falling back
-    // to its default when the tree is handed over.
-    juce::StringArray named;
-    for (const auto& child : restored)
-        if (child.hasType ("PARAM"))
-            named.add (child.getProperty ("id").toString());
-
     for (const auto& id : ids)
     {
-        if (named.contains (id))
+        if (restored.getChildWithProperty ("id", id).isValid())
             continue;
 
         juce::ValueTree param ("PARAM");

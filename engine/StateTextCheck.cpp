@@ -105,12 +105,9 @@ public:
             }
             else if (startsWith ("</"))
             {
-                // The parser takes everything up to the next '>' as the end tag, whatever its name;
-                // without one it stops reading there and keeps what it has.
-                if (! skipPast (">", 2))
-                    return true;
-
-                --depth;
+                // The parser takes everything up to the next '>' as the end tag, whatever it names.
+                if (! readEndTag (depth))
+                    return false;
             }
             else if (startsWith ("<!--"))
             {
@@ -132,21 +129,17 @@ public:
             }
         }
 
-        // The parser never reads past the root; an instruction there is refused all the same.
-        while (p != end)
+        // The parser never reads past the root; only white space and comments may follow it.
+        for (;;)
         {
-            if (startsWith ("<!--"))
-            {
-                if (! skipPast ("-->", 4))
-                    return true;
-            }
-            else if (startsWith ("<?"))
-                return false;
-            else
-                ++p;
-        }
+            skipSpace();
 
-        return true;
+            if (p == end)
+                return true;
+
+            if (! startsWith ("<!--") || ! skipPast ("-->", 4))
+                return false;
+        }
     }
 
 private:
@@ -225,14 +218,26 @@ private:
             ++p;
     }
 
-    bool readName() noexcept
+    struct Name
     {
-        const auto start = p;
+        const Byte* start = nullptr;
+        size_t length = 0;
+
+        bool operator== (const Name& other) const noexcept
+        {
+            return length == other.length && std::memcmp (start, other.start, length) == 0;
+        }
+    };
+
+    bool readName (Name& name) noexcept
+    {
+        name.start = p;
 
         while (p != end && isNameChar (*p))
             ++p;
 
-        return p != start;
+        name.length = static_cast<size_t> (p - name.start);
+        return name.length > 0;
     }
 
     // At '&': only the five predefined entities and references to valid characters; anything
@@ -282,14 +287,21 @@ private:
         return code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
     }
 
-    // At '<' of a start tag: name, attributes with quoted values, then '>' or "/>".
+    // At '<' of a start tag: name, attributes with distinct names and quoted values, then '>' or
+    // "/>".
     bool readStartTag (int& depth) noexcept
     {
         ++p;
         skipSpace(); // the parser allows a gap after '<'
 
-        if (! readName() || ++depth > maxStateDepth)
+        Name name;
+        if (! readName (name) || depth == maxStateDepth)
             return false;
+
+        openElements[depth++] = name;
+
+        Name attributes[maxAttributesPerElement];
+        int numAttributes = 0;
 
         for (;;)
         {
@@ -308,8 +320,14 @@ private:
                 return true;
             }
 
-            if (! readName())
+            if (numAttributes == maxAttributesPerElement || ! readName (attributes[numAttributes]))
                 return false;
+
+            for (int i = 0; i < numAttributes; ++i)
+                if (attributes[i] == attributes[numAttributes])
+                    return false;
+
+            ++numAttributes;
 
             skipSpace();
             if (! startsWith ("="))
@@ -321,12 +339,13 @@ private:
                 return false;
 
             const Byte quote = *p++;
+            int references = 0;
 
             while (p != end && *p != quote)
             {
                 if (*p == '&')
                 {
-                    if (! readReference())
+                    if (++references > maxReferencesPerValue || ! readReference())
                         return false;
                 }
                 else
@@ -340,8 +359,27 @@ private:
         }
     }
 
+    // At "</": the name of the innermost open element, optional white space, then '>'.
+    bool readEndTag (int& depth) noexcept
+    {
+        p += 2;
+
+        Name name;
+        if (! readName (name) || ! (name == openElements[depth - 1]))
+            return false;
+
+        skipSpace();
+        if (! startsWith (">"))
+            return false;
+
+        ++p;
+        --depth;
+        return true;
+    }
+
     const Byte* p;
     const Byte* const end;
+    Name openElements[maxStateDepth];
 };
 } // namespace
 
@@ -357,8 +395,8 @@ bool isSafeStateText (const char* text, size_t numBytes) noexcept
 bool isSafeStateBlock (const void* data, int sizeInBytes) noexcept
 {
     // The framework's envelope: more than 8 bytes, the magic, a positive length, and the text
-    // cut to the bytes present.
-    if (data == nullptr || sizeInBytes <= 8)
+    // cut to the bytes present; and no more bytes than any state of ours could need.
+    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxStateBlockSize)
         return false;
 
     const auto* bytes = static_cast<const Byte*> (data);

@@ -54,11 +54,6 @@ std::vector<float> playNote (PuffotronProcessor& processor)
     return output;
 }
 
-bool allFinite (const std::vector<float>& samples)
-{
-    return std::all_of (samples.begin(), samples.end(), [] (float x) { return std::isfinite (x); });
-}
-
 float peakOf (const std::vector<float>& samples)
 {
     float peak = 0.0f;
@@ -68,20 +63,39 @@ float peakOf (const std::vector<float>& samples)
 }
 } // namespace
 
-TEST (HostileState, BlocksThatBreakTheParserOrCarryNoNumbersChangeNothing)
+TEST (HostileState, BlocksAreRefusedOrReadForTheirParametersAlone)
 {
+    // What a processor with its own values holds after a block that changes nothing, and after one
+    // that restores "gain" alone.
     PuffotronProcessor reference;
     setOwnValues (reference);
-    const auto referenceState = save (reference);
-    const auto referenceSound = playNote (reference);
-    ASSERT_GT (peakOf (referenceSound), 0.01f);
+    PuffotronProcessor withGain;
+    setOwnValues (withGain);
+    const auto gainBlock = hostileStates::blockWithBytes (hostileStates::gainDocument);
+    withGain.setStateInformation (gainBlock.getData(), (int) gainBlock.getSize());
+    ASSERT_NE (rawValues (withGain), rawValues (reference));
+
+    struct Expected
+    {
+        std::vector<float> values;
+        juce::MemoryBlock state;
+        std::vector<float> sound;
+    };
+
+    const Expected unchanged { rawValues (reference), save (reference), playNote (reference) };
+    const Expected gainRestored { rawValues (withGain), save (withGain), playNote (withGain) };
+    ASSERT_GT (peakOf (unchanged.sound), 0.01f);
 
     PuffotronProcessor other;
     setPlainValue (other, ParamIDs::pressure, 0.25f);
     setPlainValue (other, ParamIDs::gain, 4.0f);
     const auto valid = save (other);
 
-    for (const auto& [name, block] : hostileStates::cases())
+    // Every case but the one for the size limit fits under it, and so shows what it is named for.
+    const auto cases = hostileStates::cases();
+    EXPECT_EQ (std::count_if (cases.begin(), cases.end(), [] (const auto& c) { return c.block.getSize() > (size_t) maxStateBlockSize; }), 1);
+
+    for (const auto& [name, block, restoresGain] : cases)
     {
         SCOPED_TRACE (name);
         PuffotronProcessor processor;
@@ -91,9 +105,10 @@ TEST (HostileState, BlocksThatBreakTheParserOrCarryNoNumbersChangeNothing)
             processor.setStateInformation (block.getData(), (int) block.getSize());
         });
 
-        EXPECT_EQ (rawValues (processor), rawValues (reference));
-        EXPECT_EQ (save (processor), referenceState);
-        EXPECT_EQ (playNote (processor), referenceSound);
+        const auto& expected = restoresGain ? gainRestored : unchanged;
+        EXPECT_EQ (rawValues (processor), expected.values);
+        EXPECT_EQ (save (processor), expected.state);
+        EXPECT_EQ (playNote (processor), expected.sound);
 
         // A valid state still restores and writes back the same block.
         processor.setStateInformation (valid.getData(), (int) valid.getSize());
@@ -117,6 +132,10 @@ TEST (HostileState, DocumentsOfTheWritersShapeStillRestore)
         { "sixteen levels", hostileStates::nested (16, gain) },
         { "letter case of the root and spaces in the value", "<Puffotron><PARAM id=\"gain\" value=\" -3 \"/></Puffotron>" },
         { "comment after the root", "<PUFFOTRON>" + gain + "</PUFFOTRON><!-- end -->\n" },
+        { "the largest block", hostileStates::paddedTo ((size_t) maxStateBlockSize - 9, hostileStates::head + gain, "</PUFFOTRON>") },
+        { "end tags with white space, attributes at the limits",
+          "<PUFFOTRON><PARAM id=\"gain\" value=\"-3\"></PARAM >" + hostileStates::withAttributes (maxAttributesPerElement)
+              + "<a b=\"" + hostileStates::repeated ("&lt;", maxReferencesPerValue) + "\"/></PUFFOTRON\n>" },
     };
 
     for (const auto& [name, text] : cases)
@@ -136,12 +155,34 @@ TEST (HostileState, TextCheckPassesTheWritersOutputAndRefusesEachFault)
     const auto block = save (processor);
     EXPECT_TRUE (isSafeStateBlock (block.getData(), (int) block.getSize()));
 
+    // The size of the block is checked before anything else.
+    juce::MemoryBlock largest (block.getData(), block.getSize());
+    largest.setSize ((size_t) maxStateBlockSize + 1, true);
+    EXPECT_TRUE (isSafeStateBlock (largest.getData(), maxStateBlockSize));
+    EXPECT_FALSE (isSafeStateBlock (largest.getData(), maxStateBlockSize + 1));
+
     const std::pair<std::string, bool> cases[] = {
         { "<a/>", true },
         { "<a></a>", true },
         { "<a><b/></a>", true },
         { "< a/>", true },
-        { "<a></a", true },                                 // the parser stops at the open end tag
+        { "<a></a >", true },
+        { "<a></a", false },                                // end tag without '>'
+        { "<a></b>", false },                               // end tag of another element
+        { "<a><b></a></b>", false },
+        { "<a></ab>", false },
+        { "<a b=\"\" c=\"\"/>", true },
+        { "<a b=\"\" b=\"\"/>", false },                    // an attribute twice
+        { "<a b=\"\" c=\"\" b=\"\"/>", false },
+        { hostileStates::withAttributes (maxAttributesPerElement), true },
+        { hostileStates::withAttributes (maxAttributesPerElement + 1), false },
+        { "<a b=\"" + hostileStates::repeated ("x&amp;", maxReferencesPerValue) + "\"/>", true },
+        { "<a b=\"" + hostileStates::repeated ("x&amp;", maxReferencesPerValue + 1) + "\"/>", false },
+        { "<a>" + hostileStates::repeated ("&amp;", 10000) + "</a>", true }, // text copies references once
+        { "<a/> \n<!-- x --> ", true },
+        { "<a/><b/>", false },                              // a second root
+        { "<a/>x", false },                                 // text after the root
+        { "<a/><!-- x", false },
         { "", false },
         { "text", false },
         { "<a>", false },                                   // unclosed

@@ -104,15 +104,14 @@ TEST (NonFiniteValues, NotANumberFromTheHostLeavesTheOutputFiniteAndNotesSoundAf
 
         // Notes sounding while the host sends the value, as automation would.
         rig.render (rig.seconds (0.2), { { 0, juce::MidiMessage::noteOn (1, 48, 0.9f) }, { 100, juce::MidiMessage::noteOn (1, 55, 0.9f) } });
-        rig.processor->apvts.getParameter (id)->setValueNotifyingHost (notANumber);
-        EXPECT_TRUE (std::isnan (rig.processor->apvts.getRawParameterValue (id)->load()) || id == std::string (ParamIDs::type)
-                     || id == std::string (ParamIDs::mode))
-            << id << ": the framework lets the value through";
+        auto* parameter = rig.processor->apvts.getParameter (id);
+        const auto held = parameter->getValue();
+        parameter->setValueNotifyingHost (notANumber);
+        EXPECT_EQ (parameter->getValue(), held) << id << " keeps its value";
         rig.render (rig.seconds (0.5), { { rig.rendered, juce::MidiMessage::noteOn (1, 62, 0.9f) } });
         EXPECT_TRUE (allFinite (rig.output[0]) && allFinite (rig.output[1])) << id << " while not a number";
 
         // A valid value again, every note off: the voices fade out and new notes sound as usual.
-        auto* parameter = rig.processor->apvts.getParameter (id);
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
         rig.render (rig.seconds (3.0), { { rig.rendered, juce::MidiMessage::allNotesOff (1) } });
         EXPECT_EQ (rig.activeVoices(), 0) << id;
@@ -164,14 +163,70 @@ TEST (NonFiniteValues, ValueTextsShowADash)
     for (const auto& [name, function] : functions)
         for (const auto bad : nonFinite)
             EXPECT_EQ (function (bad, 100), dash) << name << " " << bad;
+}
 
-    // What a host shows for a parameter the host itself set to not a number.
-    PuffotronProcessor processor;
-    for (const auto* id : { ParamIDs::pressure, ParamIDs::length, ParamIDs::cheeks, ParamIDs::release, ParamIDs::gain })
+TEST (NonFiniteValues, HostValuesThatAreNotFiniteLeaveEveryParameterFinite)
+{
+    // A value that is not a number leaves the parameter as it was; an infinite one is limited to
+    // the range by the framework. Either way host and controls read the value the parameter holds.
+    struct HostValue
     {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (notANumber);
-        EXPECT_EQ (parameter->getCurrentValueAsText(), dash) << id;
+        const char* name;
+        float normalised;
+        float expected; // the normalised value afterwards; -1: as it was
+    };
+
+    const HostValue hostValues[] = {
+        { "nan", notANumber, -1.0f }, { "-nan", -notANumber, -1.0f }, { "inf", infinity, 1.0f }, { "-inf", -infinity, 0.0f },
+    };
+
+    // As the VST3 wrapper hands on automation, and as a wrapper that notifies nobody would.
+    struct Way
+    {
+        const char* name;
+        void (*send) (juce::AudioProcessorParameter&, float);
+        bool notifies;
+    };
+
+    const Way ways[] = {
+        { "setValueNotifyingHost", [] (juce::AudioProcessorParameter& p, float v) { p.setValueNotifyingHost (v); }, true },
+        { "setValue", [] (juce::AudioProcessorParameter& p, float v) { p.setValue (v); }, false },
+    };
+
+    PuffotronProcessor processor;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto& ranged = *dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        auto* raw = processor.apvts.getRawParameterValue (ranged.paramID);
+
+        for (const auto& way : ways)
+        {
+            for (const auto& hostValue : hostValues)
+            {
+                SCOPED_TRACE (ranged.paramID + " " + way.name + " " + hostValue.name);
+                ranged.setValueNotifyingHost (0.25f);
+                const auto held = ranged.getValue();
+                const auto heldText = ranged.getCurrentValueAsText();
+
+                way.send (ranged, hostValue.normalised);
+
+                const auto expected = hostValue.expected < 0.0f ? held : hostValue.expected;
+                EXPECT_EQ (ranged.getValue(), expected);
+                if (way.notifies)
+                {
+                    EXPECT_EQ (raw->load(), ranged.convertFrom0to1 (expected));
+                }
+
+                if (hostValue.expected < 0.0f)
+                {
+                    // The conversions a knob and a host's display make of the value sent.
+                    EXPECT_EQ (ranged.convertFrom0to1 (hostValue.normalised), ranged.convertFrom0to1 (held));
+                    EXPECT_EQ (ranged.getText (hostValue.normalised, 100), heldText);
+                    EXPECT_EQ (ranged.getCurrentValueAsText(), heldText);
+                }
+            }
+        }
     }
 }
 

@@ -193,19 +193,18 @@ TEST (SavedState, PartialDocumentsSetOnlyWhatTheyName)
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
     EXPECT_EQ (processor.apvts.getRawParameterValue (ParamIDs::gain)->load(), 3.5f);
-    EXPECT_EQ (processor.apvts.getRawParameterValue (ParamIDs::pressure)->load(), 0.6f) << "no value: the default";
 
-    // Every parameter the document does not name keeps the value it had.
+    // Every parameter the document does not name, or names without a value, keeps the value it had.
     auto after = rawValues (processor);
-    const auto gainIndex = 11, pressureIndex = 2;
+    const auto gainIndex = 11;
     after[gainIndex] = before[gainIndex];
-    after[pressureIndex] = before[pressureIndex];
     EXPECT_EQ (after, before);
 
-    // Unknown elements stay in the tree and are written back; the named ones come first.
+    // Only the twelve parameters are written back, the named one first.
     const auto text = textOf (save (processor));
-    EXPECT_TRUE (text.contains ("<PARAM id=\"unknown\" value=\"42\"/>"));
-    EXPECT_TRUE (text.contains ("<EXTRA note=\"kept\"/>"));
+    EXPECT_FALSE (text.contains ("unknown"));
+    EXPECT_FALSE (text.contains ("EXTRA"));
+    EXPECT_EQ (text.retainCharacters ("<").length(), 15) << "declaration, root, twelve PARAMs, end tag: " << text;
     EXPECT_LT (text.indexOf ("id=\"gain\""), text.indexOf ("id=\"cabin\""));
 }
 

@@ -8,15 +8,6 @@
 
 #include <cstdlib>
 
-namespace
-{
-// Closes the editor the way a host does before the plug-in goes.
-struct EditorCloser
-{
-    void operator() (juce::AudioProcessorEditor* editor) const { delete editor; }
-};
-} // namespace
-
 TEST (VST3HostEditor, OpensAtTheDesignSize)
 {
     PluginHost host;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -92,6 +93,46 @@ float peakOf (const std::vector<float>& samples, size_t from = 0, size_t to = st
     return peak;
 }
 
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+// The host's window with the plug-in's view in it, as the X server shows it, taken with ImageMagick's
+// import (without the sanitizer run-time that the sanitizer run preloads into this program): JUCE
+// 7.0.5's own snapshot of an X window releases a shared memory segment it never had, and an X
+// error ends the program. Under Wine a window's picture holds the host's part alone, so the
+// Windows build compares no pictures.
+#if JUCE_LINUX
+constexpr bool canPictureThePluginView = true;
+
+juce::Image windowPicture (juce::Component& window)
+{
+    const juce::TemporaryFile file (".png");
+    juce::ChildProcess import;
+    const auto windowId = juce::String::toHexString ((juce::pointer_sized_int) window.getPeer()->getNativeHandle());
+
+    if (! import.start (juce::StringArray { "env", "-u", "LD_PRELOAD", "import", "-silent", "-window", "0x" + windowId,
+                                            file.getFile().getFullPathName() })
+        || ! import.waitForProcessToFinish (10000) || import.getExitCode() != 0)
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (file.getFile());
+}
+#else
+constexpr bool canPictureThePluginView = false;
+
+juce::Image windowPicture (juce::Component&) { return {}; }
+#endif
+
 // Values away from every default, so that any block that gets through changes something.
 void setOwnValues (juce::AudioPluginInstance& plugin)
 {
@@ -106,16 +147,35 @@ void setOwnValues (juce::AudioPluginInstance& plugin)
 }
 } // namespace
 
-TEST (VST3HostHostileInput, StateBlocksThatBreakTheParserOrCarryNoNumbersChangeNothing)
+TEST (VST3HostHostileInput, StateBlocksAreRefusedOrReadForTheirParametersAlone)
 {
+    // What an instance with its own values holds after a block that changes nothing, and after one
+    // that restores "gain" alone.
+    struct Expected
+    {
+        std::vector<float> values;
+        juce::MemoryBlock state;
+        std::vector<float> sound;
+    };
+
     PluginHost host;
-    auto reference = host.load();
-    ASSERT_NE (reference, nullptr);
-    setOwnValues (*reference);
-    const auto referenceValues = parameterValues (*reference);
-    const auto referenceState = save (*reference);
-    const auto referenceSound = playNote (*reference);
-    ASSERT_GT (peakOf (referenceSound), 0.01f);
+    const auto expectedAfter = [&host] (const juce::MemoryBlock* hostBlock)
+    {
+        auto plugin = host.load();
+        setOwnValues (*plugin);
+        if (hostBlock != nullptr)
+            restore (*plugin, *hostBlock);
+        const auto values = parameterValues (*plugin);
+        const auto state = save (*plugin);
+        return Expected { values, state, playNote (*plugin) };
+    };
+
+    ASSERT_NE (host.load(), nullptr);
+    const auto gainBlock = hostStateWithDocument (hostileStates::gainDocument);
+    const auto unchanged = expectedAfter (nullptr);
+    const auto gainRestored = expectedAfter (&gainBlock);
+    ASSERT_GT (peakOf (unchanged.sound), 0.01f);
+    ASSERT_NE (gainRestored.values, unchanged.values);
 
     // A valid state from elsewhere, as the host saved it.
     juce::MemoryBlock valid;
@@ -127,7 +187,7 @@ TEST (VST3HostHostileInput, StateBlocksThatBreakTheParserOrCarryNoNumbersChangeN
         valid = save (*other);
     }
 
-    for (const auto& [name, block] : hostileStates::cases())
+    for (const auto& [name, block, restoresGain] : hostileStates::cases())
     {
         SCOPED_TRACE (name);
         auto plugin = host.load();
@@ -137,9 +197,10 @@ TEST (VST3HostHostileInput, StateBlocksThatBreakTheParserOrCarryNoNumbersChangeN
         const auto hostBlock = hostStateWith (block);
         callWithDeadline (name, [&] { restore (*plugin, hostBlock); });
 
-        EXPECT_EQ (parameterValues (*plugin), referenceValues);
-        EXPECT_EQ (save (*plugin), referenceState);
-        EXPECT_EQ (playNote (*plugin), referenceSound);
+        const auto& expected = restoresGain ? gainRestored : unchanged;
+        EXPECT_EQ (parameterValues (*plugin), expected.values);
+        EXPECT_EQ (save (*plugin), expected.state);
+        EXPECT_EQ (playNote (*plugin), expected.sound);
 
         restore (*plugin, valid);
         EXPECT_EQ (save (*plugin), valid);
@@ -205,5 +266,80 @@ TEST (VST3HostHostileInput, NotANumberInASavedDocumentLeavesNotesSounding)
     EXPECT_TRUE (allFinite (output));
     EXPECT_GT (peakOf (output), 0.01f) << "the note sounds";
     EXPECT_LT (peakOf (output, output.size() - 4 * blockSize), 1e-3f) << "and fades out";
+    plugin->releaseResources();
+}
+
+TEST (VST3HostHostileInput, NotANumberAutomationWithTheEditorOpenKeepsTheValueTheKnobShows)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the host's editor window needs an X display";
+
+    PluginHost host;
+    auto plugin = host.load (44100.0, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (44100.0, blockSize);
+
+    std::unique_ptr<juce::AudioProcessorEditor, EditorCloser> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+
+    // A host with its transport stopped: blocks render, the message loop runs, no notes.
+    const auto runHost = [&plugin] (int milliseconds)
+    {
+        std::vector<float> output;
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds; juce::Time::getMillisecondCounter() < end;)
+        {
+            render (*plugin, 1, -1, output);
+            testutil::pumpMessages (10);
+        }
+        return output;
+    };
+
+    const auto picture = [&editor] { return windowPicture (*editor); };
+    runHost (500);
+
+    const std::pair<int, const char*> knobs[] = { { 11, "Lautst\xc3\xa4rke" }, { 2, "Druck" }, { 10, "Kabine" } };
+
+    for (const auto& [index, name] : knobs)
+    {
+        auto* parameter = plugin->getParameters()[index];
+        ASSERT_EQ (parameter->getName (100), utf8 (name));
+        SCOPED_TRACE (parameter->getName (100));
+
+        const auto showing = [&] (float normalised)
+        {
+            parameter->setValueNotifyingHost (normalised);
+            runHost (300);
+            return picture();
+        };
+
+        const auto elsewhere = showing (0.75f);
+        const auto held = showing (0.3f);
+        if (canPictureThePluginView)
+        {
+            ASSERT_TRUE (held.isValid());
+            ASSERT_FALSE (sameImage (held, elsewhere)) << "the picture shows the knob";
+        }
+        const auto heldText = parameter->getCurrentValueAsText();
+        const auto heldState = save (*plugin);
+
+        // The host's automation sends not-a-number; a timer started after it must still fire.
+        bool ticked = false;
+        callWithDeadline (juce::String ("not a number for " + parameter->getName (100)).toStdString(), [&] {
+            parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            juce::Timer::callAfterDelay (100, [&ticked] { ticked = true; });
+            EXPECT_TRUE (allFinite (runHost (500)));
+        });
+
+        EXPECT_TRUE (ticked) << "the message loop runs on";
+        EXPECT_EQ (save (*plugin), heldState) << "the plug-in keeps its value";
+        EXPECT_EQ (parameter->getCurrentValueAsText(), heldText) << "the host's display reads it back";
+        EXPECT_TRUE (! canPictureThePluginView || sameImage (picture(), held)) << "the knob shows it";
+    }
+
+    // The framework's window embedding posts calls that must run before the window goes.
+    testutil::pumpMessages (100);
+    editor.reset();
     plugin->releaseResources();
 }

@@ -39,3 +39,9 @@ struct PluginHost
 
     juce::AudioPluginFormatManager formats;
 };
+
+// Closes the editor the way a host does before the plug-in goes.
+struct EditorCloser
+{
+    void operator() (juce::AudioProcessorEditor* editor) const { delete editor; }
+};
