@@ -53,12 +53,40 @@ private:
     // One cushion figure standing on base (the bottom centre of its body), at scale s and level L.
     void drawCushion (juce::Graphics& g, juce::Point<float> base, float s, int i, float L);
 
+    // Where cushion i stands in the bench as it is sized now.
+    struct Place
+    {
+        juce::Rectangle<float> cell; // its column, the full height of the bench
+        juce::Point<float> base;     // the bottom centre of its body
+        float scale;
+    };
+
+    Place placeOf (int i) const;
+
+    // The speech bubble over cushion i: its outline with the tail, and the boxes of its two lines.
+    struct Bubble
+    {
+        juce::Path shape;
+        juce::Rectangle<float> word, noteLine;
+    };
+
+    const Bubble& bubbleOf (int i);
+    bool showsBubble (int i, float L) const;
+
+    // All that cushion i draws at level L and phase p that is not the same at every level: figure,
+    // clouds and bubble, padded by one pixel on screen.
+    juce::Rectangle<int> cushionArea (int i, float L, float p);
+
     juce::MidiKeyboardState* keyboardState;
     std::atomic<float>* typeValue;
     std::array<float, cushionBench::numCushions> levels {};
     std::array<int, cushionBench::numCushions> lastNotes;
     float phase = 0.0f;
-    bool wasActive = true;
+    bool firstTick = true;
+
+    // Laid out again only when the bench's size changes.
+    std::array<Bubble, cushionBench::numCushions> bubbles;
+    juce::Rectangle<int> bubblesLaidOutFor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CushionBench)
 };

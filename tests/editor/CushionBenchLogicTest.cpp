@@ -16,7 +16,7 @@ struct CushionBenchTicks : public ::testing::Test
     juce::MidiKeyboardState keys;
     std::atomic<float> type { 0.0f };
     CushionBench bench { &keys, &type };
-    RepaintCounter* repaints = new RepaintCounter();
+    RepaintRecorder* repaints = new RepaintRecorder (bench);
 
     CushionBenchTicks()
     {

@@ -19,21 +19,24 @@ struct CushionBenchTestAccess
     }
 };
 
-// Counts the bench's repaint requests: the framework hands every repaint of a component to its
-// cached image first.
-struct RepaintCounter : public juce::CachedComponentImage
+// Counts a component's repaint requests and collects the areas they cover, in the component's own
+// coordinates: the framework hands every repaint of a component, and every repaint that reaches it
+// from a child, to its cached image first. Paints nothing itself, so it belongs on a component
+// that is painted directly (paintEntireComponent), never through its parent.
+struct RepaintRecorder : public juce::CachedComponentImage
 {
+    explicit RepaintRecorder (juce::Component& c) : component (c) {}
+
+    juce::Component& component;
     int requests = 0;
+    juce::RectangleList<int> region;
 
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
+    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
     {
         ++requests;
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>&) override
-    {
-        ++requests;
+        region.add (area);
         return true;
     }
     void releaseResources() override {}
