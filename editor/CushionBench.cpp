@@ -234,7 +234,12 @@ void traceCushion (Canvas& g, juce::Point<float> base, float s, int i, float L, 
 } // namespace
 
 CushionBench::CushionBench (juce::MidiKeyboardState* state, std::atomic<float>* type)
-    : keyboardState (state), typeValue (type)
+    : keyboardState (state),
+      typeValue (type),
+      nameFont (uiFont (12.5f, juce::Font::bold)),
+      rangeFont (uiFont (10.5f, juce::Font::plain)),
+      wordFont (uiFont (14.0f, juce::Font::bold)),
+      noteLineFont (uiFont (11.5f, juce::Font::plain))
 {
     lastNotes.fill (-1);
     setInterceptsMouseClicks (false, false);
@@ -317,8 +322,7 @@ void CushionBench::paint (juce::Graphics& g)
     g.setColour (navyDark.withAlpha (0.55f));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
 
-    juce::Path floorPath;
-    floorPath.addRoundedRectangle (0.0f, F, w, floorHeight, cornerSize, cornerSize, false, false, true, true);
+    const auto& floorPath = layout().floor;
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff14606e), 0.0f, F, juce::Colour (0xff0b3a45), 0.0f, h, false));
     g.fillPath (floorPath);
 
@@ -341,7 +345,6 @@ void CushionBench::paint (juce::Graphics& g)
 
     const int type = soundTypeFrom (typeValue->load());
 
-    const auto nameFont = uiFont (12.5f, juce::Font::bold);
     const auto rangeDash = juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x93 "));
     const auto noteDot = juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "));
 
@@ -351,30 +354,35 @@ void CushionBench::paint (juce::Graphics& g)
         const float L = levels[(size_t) i];
         const auto& cell = place.cell;
 
-        drawCushion (g, place.base, place.scale, i, L);
+        // Figures and bubbles outside the area being repainted are not drawn at all: each of their
+        // shapes would otherwise cost the renderer a pass over the whole repainted height.
+        const bool inClip = g.clipRegionIntersects (cushionArea (i, L, phase));
+
+        if (inClip)
+            drawCushion (g, place.base, place.scale, i, L);
 
         g.setFont (nameFont);
         g.setColour (juce::Colours::white);
         drawCentredText (g, juce::String (juce::CharPointer_UTF8 (cushionNames[i])), { cell.getX(), F + 9.0f, cell.getWidth(), 15.0f });
 
-        g.setFont (uiFont (10.5f, juce::Font::plain));
+        g.setFont (rangeFont);
         g.setColour (textLight.withAlpha (0.8f));
         drawCentredText (g, noteName (lowestNote + 12 * i) + rangeDash + noteName (lowestNote + 11 + 12 * i),
                          { cell.getX(), F + 22.0f, cell.getWidth(), 15.0f });
 
-        if (showsBubble (i, L))
+        if (inClip && showsBubble (i, L))
         {
             const int note = lastNotes[(size_t) i];
-            const auto& bubble = bubbleOf (i);
+            const auto& bubble = layout().bubbles[(size_t) i];
 
             g.setColour (juce::Colours::white.withAlpha (L));
             g.fillPath (bubble.shape);
 
-            g.setFont (uiFont (14.0f, juce::Font::bold));
+            g.setFont (wordFont);
             g.setColour (juce::Colour (0xff0a2147).withAlpha (L));
             drawCentredText (g, bubbleWord (type, note), bubble.word);
 
-            g.setFont (uiFont (11.5f, juce::Font::plain));
+            g.setFont (noteLineFont);
             g.setColour (navyMid.withAlpha (L));
             drawCentredText (g, noteName (note) + noteDot + frequencyText (note), bubble.noteLine);
         }
@@ -393,35 +401,38 @@ CushionBench::Place CushionBench::placeOf (int i) const
     return { { (float) i * c, 0.0f, c, (float) getHeight() }, { ((float) i + 0.5f) * c - 4.0f, F + 4.0f }, cushionScale (i) };
 }
 
-const CushionBench::Bubble& CushionBench::bubbleOf (int i)
+const CushionBench::Layout& CushionBench::layout()
 {
-    if (bubblesLaidOutFor != getLocalBounds())
+    if (laidOut.bounds == getLocalBounds())
+        return laidOut;
+
+    laidOut.bounds = getLocalBounds();
+    const float F = (float) getHeight() - floorHeight;
+
+    laidOut.floor.clear();
+    laidOut.floor.addRoundedRectangle (0.0f, F, (float) getWidth(), floorHeight, cornerSize, cornerSize, false, false, true, true);
+
+    for (int i = 0; i < numCushions; ++i)
     {
-        bubblesLaidOutFor = getLocalBounds();
-        const float F = (float) getHeight() - floorHeight;
+        const auto place = placeOf (i);
+        const float s = place.scale;
+        const float cx = place.base.x;
+        const float x0 = place.cell.getX() + 7.0f;
+        const float bubbleWidth = place.cell.getWidth() - 14.0f;
+        const float top = juce::jmax (6.0f, F - 68.0f * s - 40.0f - 26.0f);
 
-        for (int k = 0; k < numCushions; ++k)
-        {
-            const auto place = placeOf (k);
-            const float s = place.scale;
-            const float cx = place.base.x;
-            const float x0 = place.cell.getX() + 7.0f;
-            const float bubbleWidth = place.cell.getWidth() - 14.0f;
-            const float top = juce::jmax (6.0f, F - 68.0f * s - 40.0f - 26.0f);
-
-            auto& bubble = bubbles[(size_t) k];
-            bubble.shape.clear();
-            bubble.shape.addRoundedRectangle (x0, top, bubbleWidth, 40.0f, 9.0f);
-            bubble.shape.startNewSubPath (cx - 10.0f, top + 39.0f);
-            bubble.shape.lineTo (cx + 6.0f, top + 39.0f);
-            bubble.shape.lineTo (cx - 4.0f * s, top + 50.0f);
-            bubble.shape.closeSubPath();
-            bubble.word = { x0, top + 2.0f, bubbleWidth, 22.0f };
-            bubble.noteLine = { x0, top + 20.0f, bubbleWidth, 18.0f };
-        }
+        auto& bubble = laidOut.bubbles[(size_t) i];
+        bubble.shape.clear();
+        bubble.shape.addRoundedRectangle (x0, top, bubbleWidth, 40.0f, 9.0f);
+        bubble.shape.startNewSubPath (cx - 10.0f, top + 39.0f);
+        bubble.shape.lineTo (cx + 6.0f, top + 39.0f);
+        bubble.shape.lineTo (cx - 4.0f * s, top + 50.0f);
+        bubble.shape.closeSubPath();
+        bubble.word = { x0, top + 2.0f, bubbleWidth, 22.0f };
+        bubble.noteLine = { x0, top + 20.0f, bubbleWidth, 18.0f };
     }
 
-    return bubbles[(size_t) i];
+    return laidOut;
 }
 
 bool CushionBench::showsBubble (int i, float L) const
@@ -438,11 +449,12 @@ juce::Rectangle<int> CushionBench::cushionArea (int i, float L, float p)
 
     if (showsBubble (i, L))
     {
-        const auto& bubble = bubbleOf (i);
+        const auto& bubble = layout().bubbles[(size_t) i];
         area = area.getUnion (bubble.shape.getBounds()).getUnion (bubble.word).getUnion (bubble.noteLine);
     }
 
-    // Anti-aliasing reaches into the pixels that a shape's edge passes through.
+    // The area is worked out in bench units, the renderer works in pixels after the editor's scale:
+    // one pixel more on every side covers the rounding between the two.
     const float onePixel = 1.0f / getApproximateScaleFactorForComponent (this);
     return area.expanded (onePixel).getSmallestIntegerContainer();
 }

@@ -70,7 +70,15 @@ private:
         juce::Rectangle<float> word, noteLine;
     };
 
-    const Bubble& bubbleOf (int i);
+    // What the drawing takes from the bench's size alone, made again only when that changes.
+    struct Layout
+    {
+        juce::Rectangle<int> bounds;
+        juce::Path floor; // the strip the cushions stand on, its bottom corners rounded
+        std::array<Bubble, cushionBench::numCushions> bubbles;
+    };
+
+    const Layout& layout();
     bool showsBubble (int i, float L) const;
 
     // All that cushion i draws at level L and phase p that is not the same at every level: figure,
@@ -84,9 +92,8 @@ private:
     float phase = 0.0f;
     bool firstTick = true;
 
-    // Laid out again only when the bench's size changes.
-    std::array<Bubble, cushionBench::numCushions> bubbles;
-    juce::Rectangle<int> bubblesLaidOutFor;
+    Layout laidOut;
+    const juce::Font nameFont, rangeFont, wordFont, noteLineFont;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CushionBench)
 };
