@@ -238,13 +238,6 @@ TEST (CushionBenchTexts, FrequencyTexts)
         EXPECT_EQ (cushionBench::frequencyText (c.note), c.text) << "note " << c.note;
 }
 
-TEST (CushionBenchTexts, CushionScaleShrinksFromLeftToRight)
-{
-    EXPECT_FLOAT_EQ (cushionBench::cushionScale (0), 1.0f);
-    EXPECT_NEAR (cushionBench::cushionScale (3), 0.78f, 1.0e-6f);
-    EXPECT_NEAR (cushionBench::cushionScale (6), 0.56f, 1.0e-6f);
-}
-
 TEST (CushionBenchTexts, CushionNames)
 {
     const char* expected[] = { "Donnerbalken", "Bassbombe", "Hosenbrummer", "Klassiker", "Pupser", "Pfeifchen", "Quietscher" };

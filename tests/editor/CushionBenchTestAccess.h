@@ -13,6 +13,10 @@ struct CushionBenchTestAccess
     static float phase (const CushionBench& b) { return b.phase; }
     static void setPhase (CushionBench& b, float p) { b.phase = p; }
 
+    // The boxes the bench lays out for the two lines of cushion i's speech bubble.
+    static juce::Rectangle<float> bubbleWordArea (CushionBench& b, int i) { return b.layout().bubbles[(size_t) i].word; }
+    static juce::Rectangle<float> bubbleNoteLineArea (CushionBench& b, int i) { return b.layout().bubbles[(size_t) i].noteLine; }
+
     static void drawCushion (CushionBench& b, juce::Graphics& g, juce::Point<float> base, float s, int i, float L)
     {
         b.drawCushion (g, base, s, i, L);
