@@ -352,7 +352,6 @@ void CushionBench::paint (juce::Graphics& g)
     {
         const auto place = placeOf (i);
         const float L = levels[(size_t) i];
-        const auto& cell = place.cell;
 
         // Figures and bubbles outside the area being repainted are not drawn at all: each of their
         // shapes would otherwise cost the renderer a pass over the whole repainted height.
@@ -363,12 +362,12 @@ void CushionBench::paint (juce::Graphics& g)
 
         g.setFont (nameFont);
         g.setColour (juce::Colours::white);
-        drawCentredText (g, juce::String (juce::CharPointer_UTF8 (cushionNames[i])), { cell.getX(), F + 9.0f, cell.getWidth(), 15.0f });
+        drawCentredText (g, juce::String (juce::CharPointer_UTF8 (cushionNames[i])), layout().nameAreas[(size_t) i]);
 
         g.setFont (rangeFont);
         g.setColour (textLight.withAlpha (0.8f));
         drawCentredText (g, noteName (lowestNote + 12 * i) + rangeDash + noteName (lowestNote + 11 + 12 * i),
-                         { cell.getX(), F + 22.0f, cell.getWidth(), 15.0f });
+                         layout().rangeAreas[(size_t) i]);
 
         if (inClip && showsBubble (i, L))
         {
@@ -420,6 +419,9 @@ const CushionBench::Layout& CushionBench::layout()
         const float x0 = place.cell.getX() + 7.0f;
         const float bubbleWidth = place.cell.getWidth() - 14.0f;
         const float top = juce::jmax (6.0f, F - 68.0f * s - 40.0f - 26.0f);
+
+        laidOut.nameAreas[(size_t) i] = { place.cell.getX(), F + 9.0f, place.cell.getWidth(), 15.0f };
+        laidOut.rangeAreas[(size_t) i] = { place.cell.getX(), F + 22.0f, place.cell.getWidth(), 15.0f };
 
         auto& bubble = laidOut.bubbles[(size_t) i];
         bubble.shape.clear();

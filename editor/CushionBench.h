@@ -75,6 +75,7 @@ private:
     {
         juce::Rectangle<int> bounds;
         juce::Path floor; // the strip the cushions stand on, its bottom corners rounded
+        std::array<juce::Rectangle<float>, cushionBench::numCushions> nameAreas, rangeAreas;
         std::array<Bubble, cushionBench::numCushions> bubbles;
     };
 

@@ -237,11 +237,3 @@ TEST (CushionBenchTexts, FrequencyTexts)
     for (const auto& c : cases)
         EXPECT_EQ (cushionBench::frequencyText (c.note), c.text) << "note " << c.note;
 }
-
-TEST (CushionBenchTexts, CushionNames)
-{
-    const char* expected[] = { "Donnerbalken", "Bassbombe", "Hosenbrummer", "Klassiker", "Pupser", "Pfeifchen", "Quietscher" };
-
-    for (int i = 0; i < 7; ++i)
-        EXPECT_STREQ (cushionBench::cushionNames[i], expected[i]);
-}

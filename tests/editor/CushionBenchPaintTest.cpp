@@ -341,6 +341,69 @@ TEST_F (CushionBenchPaint, QuietCushionsShrinkFromLeftToRight)
     }
 }
 
+// Texts on the floor are light on dark: a pixel that a text covers fully is light, one it leaves
+// alone is dark. Counts the pixels of area where the painted bench breaks that for the given text.
+int pixelsNotReading (const juce::Image& bench, const juce::String& text, const juce::Font& font, juce::Rectangle<float> area)
+{
+    juce::Image expected (juce::Image::ARGB, bench.getWidth(), bench.getHeight(), true);
+    {
+        juce::Graphics g (expected);
+        g.setFont (font);
+        g.setColour (juce::Colours::white);
+        g.drawText (text, area, juce::Justification::centred, true);
+    }
+
+    auto light = [] (juce::Colour c) { return juce::jmin (c.getRed(), c.getGreen(), c.getBlue()) > 150; };
+    auto dark = [] (juce::Colour c) { return juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) < 150; };
+    int wrong = 0;
+    const auto box = area.getSmallestIntegerContainer();
+
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+        {
+            const auto cover = expected.getPixelAt (x, y).getAlpha();
+            const auto painted = bench.getPixelAt (x, y);
+            wrong += (cover == 255 && ! light (painted)) || (cover == 0 && ! dark (painted)) ? 1 : 0;
+        }
+
+    return wrong;
+}
+
+TEST_F (CushionBenchPaint, EachCushionStandsOverItsNameAndNoteRange)
+{
+    const char* const names[] = { "Donnerbalken", "Bassbombe", "Hosenbrummer", "Klassiker", "Pupser", "Pfeifchen", "Quietscher" };
+    const auto image = paintBench (bench);
+    const auto nameFont = uiFont (12.5f, juce::Font::bold);
+    const auto rangeFont = uiFont (10.5f, juce::Font::plain);
+
+    for (int i = 0; i < 7; ++i)
+    {
+        const auto range = cushionBench::noteName (24 + 12 * i) + utf8 (" \xe2\x80\x93 ") + cushionBench::noteName (35 + 12 * i);
+        const auto nameArea = Access::nameArea (bench, i);
+        const auto rangeArea = Access::rangeArea (bench, i);
+
+        EXPECT_EQ (pixelsNotReading (image, names[i], nameFont, nameArea), 0) << names[i];
+        EXPECT_EQ (pixelsNotReading (image, range, rangeFont, rangeArea), 0) << range;
+
+        // The comparison tells texts apart.
+        EXPECT_GT (pixelsNotReading (image, names[(i + 1) % 7], nameFont, nameArea), 20) << names[i];
+
+        // Both lines are centred under the cushion, the name above the range, both below its figure.
+        const float centre = ((float) i + 0.5f) * (float) benchWidth / 7.0f;
+        EXPECT_NEAR (nameArea.getCentreX(), centre, 1.0f) << names[i];
+        EXPECT_NEAR (rangeArea.getCentreX(), centre, 1.0f) << range;
+        EXPECT_LE (nameArea.getBottom(), rangeArea.getY() + 2.0f) << names[i];
+
+        int lowestRed = 0;
+        for (int y = 0; y < benchHeight; ++y)
+            for (int x = (int) nameArea.getX(); x < (int) nameArea.getRight(); ++x)
+                if (isCushionRed (image.getPixelAt (x, y)))
+                    lowestRed = y;
+
+        EXPECT_GT (nameArea.getY(), (float) lowestRed) << names[i];
+    }
+}
+
 TEST_F (CushionBenchPaint, BenchPanelFloorAndEdge)
 {
     const auto image = paintBench (bench);

@@ -13,7 +13,10 @@ struct CushionBenchTestAccess
     static float phase (const CushionBench& b) { return b.phase; }
     static void setPhase (CushionBench& b, float p) { b.phase = p; }
 
-    // The boxes the bench lays out for the two lines of cushion i's speech bubble.
+    // The boxes the bench lays out for the name and the note range under cushion i, and for the
+    // two lines of its speech bubble.
+    static juce::Rectangle<float> nameArea (CushionBench& b, int i) { return b.layout().nameAreas[(size_t) i]; }
+    static juce::Rectangle<float> rangeArea (CushionBench& b, int i) { return b.layout().rangeAreas[(size_t) i]; }
     static juce::Rectangle<float> bubbleWordArea (CushionBench& b, int i) { return b.layout().bubbles[(size_t) i].word; }
     static juce::Rectangle<float> bubbleNoteLineArea (CushionBench& b, int i) { return b.layout().bubbles[(size_t) i].noteLine; }
 
