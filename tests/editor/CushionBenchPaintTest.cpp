@@ -341,30 +341,28 @@ TEST_F (CushionBenchPaint, QuietCushionsShrinkFromLeftToRight)
     }
 }
 
-// Texts on the floor are light on dark: a pixel that a text covers fully is light, one it leaves
-// alone is dark. Counts the pixels of area where the painted bench breaks that for the given text.
-int pixelsNotReading (const juce::Image& bench, const juce::String& text, const juce::Font& font, juce::Rectangle<float> area)
+// Texts on the floor are light on dark. Where the given text, drawn alone on black, is darkest in
+// its darkest channel, the painted bench must be too, within what the floor adds under the text's
+// soft edges. Counts the pixels of area where the painted bench does not read as that text.
+int pixelsNotReading (const juce::Image& bench, const juce::String& text, const juce::Font& font, juce::Colour colour,
+                      juce::Rectangle<float> area)
 {
-    juce::Image expected (juce::Image::ARGB, bench.getWidth(), bench.getHeight(), true);
+    juce::Image expected (juce::Image::ARGB, bench.getWidth(), bench.getHeight(), false);
     {
         juce::Graphics g (expected);
+        g.fillAll (juce::Colours::black);
         g.setFont (font);
-        g.setColour (juce::Colours::white);
+        g.setColour (colour);
         g.drawText (text, area, juce::Justification::centred, true);
     }
 
-    auto light = [] (juce::Colour c) { return juce::jmin (c.getRed(), c.getGreen(), c.getBlue()) > 150; };
-    auto dark = [] (juce::Colour c) { return juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) < 150; };
+    auto darkest = [] (juce::Colour c) { return (int) juce::jmin (c.getRed(), c.getGreen(), c.getBlue()); };
     int wrong = 0;
     const auto box = area.getSmallestIntegerContainer();
 
     for (int y = box.getY(); y < box.getBottom(); ++y)
         for (int x = box.getX(); x < box.getRight(); ++x)
-        {
-            const auto cover = expected.getPixelAt (x, y).getAlpha();
-            const auto painted = bench.getPixelAt (x, y);
-            wrong += (cover == 255 && ! light (painted)) || (cover == 0 && ! dark (painted)) ? 1 : 0;
-        }
+            wrong += std::abs (darkest (bench.getPixelAt (x, y)) - darkest (expected.getPixelAt (x, y))) > 64 ? 1 : 0;
 
     return wrong;
 }
@@ -375,6 +373,8 @@ TEST_F (CushionBenchPaint, EachCushionStandsOverItsNameAndNoteRange)
     const auto image = paintBench (bench);
     const auto nameFont = uiFont (12.5f, juce::Font::bold);
     const auto rangeFont = uiFont (10.5f, juce::Font::plain);
+    const auto nameColour = juce::Colours::white;
+    const auto rangeColour = textLight.withAlpha (0.8f);
 
     for (int i = 0; i < 7; ++i)
     {
@@ -382,11 +382,13 @@ TEST_F (CushionBenchPaint, EachCushionStandsOverItsNameAndNoteRange)
         const auto nameArea = Access::nameArea (bench, i);
         const auto rangeArea = Access::rangeArea (bench, i);
 
-        EXPECT_EQ (pixelsNotReading (image, names[i], nameFont, nameArea), 0) << names[i];
-        EXPECT_EQ (pixelsNotReading (image, range, rangeFont, rangeArea), 0) << range;
+        EXPECT_EQ (pixelsNotReading (image, names[i], nameFont, nameColour, nameArea), 0) << names[i];
+        EXPECT_EQ (pixelsNotReading (image, range, rangeFont, rangeColour, rangeArea), 0) << range;
 
-        // The comparison tells texts apart.
-        EXPECT_GT (pixelsNotReading (image, names[(i + 1) % 7], nameFont, nameArea), 20) << names[i];
+        // The comparison tells texts apart down to one letter.
+        const auto oneLetterOff = juce::String (names[i]).dropLastCharacters (1) + "x";
+        EXPECT_GT (pixelsNotReading (image, oneLetterOff, nameFont, nameColour, nameArea), 0) << oneLetterOff;
+        EXPECT_GT (pixelsNotReading (image, names[(i + 1) % 7], nameFont, nameColour, nameArea), 20) << names[i];
 
         // Both lines are centred under the cushion, the name above the range, both below its figure.
         const float centre = ((float) i + 0.5f) * (float) benchWidth / 7.0f;
