@@ -319,7 +319,7 @@ void CushionBench::paint (juce::Graphics& g)
     const float h = (float) getHeight();
     const float F = h - floorHeight;
 
-    g.setColour (navyDark.withAlpha (0.55f));
+    g.setColour (palette::navyDark.withAlpha (0.55f));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
 
     const auto& floorPath = layout().floor;
@@ -337,7 +337,7 @@ void CushionBench::paint (juce::Graphics& g)
         g.fillRect (juce::Rectangle<float> (0.0f, F + 19.0f, w, 1.0f));
     }
 
-    g.setColour (gold.withAlpha (0.8f));
+    g.setColour (palette::gold.withAlpha (0.8f));
     g.fillRect (juce::Rectangle<float> (0.0f, F, w, 1.5f));
 
     g.setColour (juce::Colour (0xff1d3b66));
@@ -365,7 +365,7 @@ void CushionBench::paint (juce::Graphics& g)
         drawCentredText (g, juce::String (juce::CharPointer_UTF8 (cushionNames[i])), layout().nameAreas[(size_t) i]);
 
         g.setFont (rangeFont);
-        g.setColour (textLight.withAlpha (0.8f));
+        g.setColour (palette::textLight.withAlpha (0.8f));
         drawCentredText (g, noteName (lowestNote + 12 * i) + rangeDash + noteName (lowestNote + 11 + 12 * i),
                          layout().rangeAreas[(size_t) i]);
 
@@ -382,7 +382,7 @@ void CushionBench::paint (juce::Graphics& g)
             drawCentredText (g, bubbleWord (type, note), bubble.word);
 
             g.setFont (noteLineFont);
-            g.setColour (navyMid.withAlpha (L));
+            g.setColour (palette::navyMid.withAlpha (L));
             drawCentredText (g, noteName (note) + noteDot + frequencyText (note), bubble.noteLine);
         }
     }

@@ -101,7 +101,7 @@ juce::Image expectedBubble (CushionBench& bench, int i, const juce::String& word
     g.drawText (word, Access::bubbleWordArea (bench, i), juce::Justification::centred, true);
 
     g.setFont (uiFont (11.5f, juce::Font::plain));
-    g.setColour (navyMid);
+    g.setColour (palette::navyMid);
     g.drawText (noteLine, Access::bubbleNoteLineArea (bench, i), juce::Justification::centred, true);
     return image;
 }
@@ -374,7 +374,7 @@ TEST_F (CushionBenchPaint, EachCushionStandsOverItsNameAndNoteRange)
     const auto nameFont = uiFont (12.5f, juce::Font::bold);
     const auto rangeFont = uiFont (10.5f, juce::Font::plain);
     const auto nameColour = juce::Colours::white;
-    const auto rangeColour = textLight.withAlpha (0.8f);
+    const auto rangeColour = palette::textLight.withAlpha (0.8f);
 
     for (int i = 0; i < 7; ++i)
     {
@@ -412,7 +412,7 @@ TEST_F (CushionBenchPaint, BenchPanelFloorAndEdge)
     const int F = benchHeight - 38;
 
     // The gold front edge of the floor, and the tiles: a vertical line every 19 units.
-    EXPECT_LT (channelDistance (image.getPixelAt (5, F), gold.withAlpha (0.8f)), 60);
+    EXPECT_LT (channelDistance (image.getPixelAt (5, F), palette::gold.withAlpha (0.8f)), 60);
     const auto tileLine = image.getPixelAt (19, F + 30);
     const auto tileGap = image.getPixelAt (28, F + 30);
     EXPECT_GT (tileLine.getBrightness(), tileGap.getBrightness());
