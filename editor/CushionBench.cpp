@@ -251,7 +251,9 @@ CushionBench::~CushionBench() = default;
 void CushionBench::timerCallback()
 {
     const auto levelsBefore = levels;
+    const auto notesBefore = lastNotes;
     const float phaseBefore = phase;
+    const int typeBefore = std::exchange (typeAtLastTick, soundTypeFrom (typeValue->load()));
 
     updateLevels (0.3f);
     phase += 0.45f;
@@ -263,8 +265,15 @@ void CushionBench::timerCallback()
     }
 
     // A cushion at rest looks the same at every phase. One that moved is drawn again over both its
-    // poses, the last frame's and this one's, so the frame after it settles shows it at rest.
-    int top = -1;
+    // poses, the last frame's and this one's, so the frame after it settles shows it at rest. A
+    // bubble is drawn again only when it shows something else.
+    juce::Range<int> rows;
+
+    auto repaintArea = [this, &rows] (juce::Rectangle<int> area)
+    {
+        repaint (area);
+        rows = rows.isEmpty() ? area.getVerticalRange() : rows.getUnionWith (area.getVerticalRange());
+    };
 
     for (int i = 0; i < numCushions; ++i)
     {
@@ -272,19 +281,18 @@ void CushionBench::timerCallback()
         const float now = levels[(size_t) i];
 
         if (before > 0.0f || now > 0.0f)
-        {
-            const auto area = cushionArea (i, before, phaseBefore).getUnion (cushionArea (i, now, phase));
-            repaint (area);
-            top = top < 0 ? area.getY() : juce::jmin (top, area.getY());
-        }
+            repaintArea (figureArea (i, before, phaseBefore).getUnion (figureArea (i, now, phase)));
+
+        if (! (bubbleLook (before, notesBefore[(size_t) i], typeBefore) == bubbleLook (now, lastNotes[(size_t) i], typeAtLastTick)))
+            repaintArea (bubbleArea (i));
     }
 
     // The software renderer draws the last pixel column of a repaint with the shapes that reach past
-    // it at 255/256 of their cover. One bench unit at the bench's right edge, in rows that are
-    // repainted anyway, keeps that column where a repaint of the whole bench has it, so every frame
-    // is pixel for pixel what a repaint of the whole bench draws.
-    if (top >= 0)
-        repaint (getWidth() - 1, juce::jmax (0, top), 1, 1);
+    // it at 255/256 of their cover. A column one bench unit wide at the bench's right edge, in the
+    // rows repainted anyway, keeps that column where a repaint of the whole bench has it, so every
+    // frame is pixel for pixel what a repaint of the whole bench draws.
+    if (! rows.isEmpty())
+        repaint (getWidth() - 1, rows.getStart(), 1, rows.getLength());
 }
 
 void CushionBench::updateLevels (float k)
@@ -355,9 +363,7 @@ void CushionBench::paint (juce::Graphics& g)
 
         // Figures and bubbles outside the area being repainted are not drawn at all: each of their
         // shapes would otherwise cost the renderer a pass over the whole repainted height.
-        const bool inClip = g.clipRegionIntersects (cushionArea (i, L, phase));
-
-        if (inClip)
+        if (g.clipRegionIntersects (figureArea (i, L, phase)))
             drawCushion (g, place.base, place.scale, i, L);
 
         g.setFont (nameFont);
@@ -369,9 +375,10 @@ void CushionBench::paint (juce::Graphics& g)
         drawCentredText (g, noteName (lowestNote + 12 * i) + rangeDash + noteName (lowestNote + 11 + 12 * i),
                          layout().rangeAreas[(size_t) i]);
 
-        if (inClip && showsBubble (i, L))
+        const int note = lastNotes[(size_t) i];
+
+        if (bubbleLook (L, note, type).shown && g.clipRegionIntersects (bubbleArea (i)))
         {
-            const int note = lastNotes[(size_t) i];
             const auto& bubble = layout().bubbles[(size_t) i];
 
             g.setColour (juce::Colours::white.withAlpha (L));
@@ -437,24 +444,36 @@ const CushionBench::Layout& CushionBench::layout()
     return laidOut;
 }
 
-bool CushionBench::showsBubble (int i, float L) const
+bool CushionBench::BubbleLook::operator== (const BubbleLook& other) const
 {
-    return L > bubbleMinLevel && lastNotes[(size_t) i] >= 0;
+    return shown == other.shown && alpha == other.alpha && note == other.note && type == other.type;
 }
 
-juce::Rectangle<int> CushionBench::cushionArea (int i, float L, float p)
+CushionBench::BubbleLook CushionBench::bubbleLook (float L, int note, int type)
+{
+    if (! (L > bubbleMinLevel && note >= 0))
+        return {};
+
+    // The bubble's colours all carry the alpha that L rounds to.
+    return { true, juce::Colours::white.withAlpha (L).getAlpha(), note, type };
+}
+
+juce::Rectangle<int> CushionBench::figureArea (int i, float L, float p)
 {
     const auto place = placeOf (i);
     FigureBounds figure;
     traceCushion (figure, place.base, place.scale, i, L, p);
-    auto area = figure.area;
+    return padded (figure.area);
+}
 
-    if (showsBubble (i, L))
-    {
-        const auto& bubble = layout().bubbles[(size_t) i];
-        area = area.getUnion (bubble.shape.getBounds()).getUnion (bubble.word).getUnion (bubble.noteLine);
-    }
+juce::Rectangle<int> CushionBench::bubbleArea (int i)
+{
+    const auto& bubble = layout().bubbles[(size_t) i];
+    return padded (bubble.shape.getBounds().getUnion (bubble.word).getUnion (bubble.noteLine));
+}
 
+juce::Rectangle<int> CushionBench::padded (juce::Rectangle<float> area) const
+{
     // The area is worked out in bench units, the renderer works in pixels after the editor's scale:
     // one pixel more on every side covers the rounding between the two.
     const float onePixel = 1.0f / getApproximateScaleFactorForComponent (this);

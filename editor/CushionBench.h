@@ -80,11 +80,26 @@ private:
     };
 
     const Layout& layout();
-    bool showsBubble (int i, float L) const;
 
-    // All that cushion i draws at level L and phase p that is not the same at every level: figure,
-    // clouds and bubble, padded by one pixel on screen.
-    juce::Rectangle<int> cushionArea (int i, float L, float p);
+    // What a bubble shows: nothing, or the word and line of a note at one opacity. Two frames
+    // whose looks are equal draw the bubble alike.
+    struct BubbleLook
+    {
+        bool shown = false;
+        juce::uint8 alpha = 0;
+        int note = -1;
+        int type = 0;
+
+        bool operator== (const BubbleLook& other) const;
+    };
+
+    static BubbleLook bubbleLook (float L, int note, int type);
+
+    // Where cushion i's figure with its clouds stands at level L and phase p, and where its bubble
+    // goes, each padded by one pixel on screen.
+    juce::Rectangle<int> figureArea (int i, float L, float p);
+    juce::Rectangle<int> bubbleArea (int i);
+    juce::Rectangle<int> padded (juce::Rectangle<float> area) const;
 
     juce::MidiKeyboardState* keyboardState;
     std::atomic<float>* typeValue;
@@ -92,6 +107,7 @@ private:
     std::array<int, cushionBench::numCushions> lastNotes;
     float phase = 0.0f;
     bool firstTick = true;
+    int typeAtLastTick = 0;
 
     Layout laidOut;
     const juce::Font nameFont, rangeFont, wordFont, noteLineFont;

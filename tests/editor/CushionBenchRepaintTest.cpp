@@ -140,10 +140,11 @@ TEST (CushionBenchRepaint, AskedAreasPaintWhatTheWholeBenchPaints)
         EXPECT_EQ (e.framesThatChanged, 0);
         EXPECT_EQ (e.askedPixels, 0.0) << width << " wide: an idle bench asks for no repaint";
 
-        // One octave sounding: the bubble appears, the face turns excited, the clouds start.
+        // One octave sounding: the bubble appears, the face turns excited, the clouds start; then
+        // the bubble is fully opaque and stays as it is while the figure keeps puffing.
         e.keys().noteOn (1, 60, 1.0f);
-        e.run ("C4 held", 14);
-        EXPECT_EQ (e.framesThatChanged, 14);
+        e.run ("C4 held", 24);
+        EXPECT_EQ (e.framesThatChanged, 24);
         EXPECT_LT (e.askedPixels, benchPixels / 3.0) << width << " wide: one sounding cushion repaints a small part";
 
         // The cushions at both ends, whose clouds reach past the bench and into the next cell.
