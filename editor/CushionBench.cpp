@@ -1,8 +1,11 @@
 #include "CushionBench.h"
 
 #include "MaroviLookAndFeel.h"
+#include "RawValueGuards.h"
+#include "Utf8Text.h"
 
 #include <cmath>
+#include <utility>
 
 namespace cushionBench
 {
@@ -35,7 +38,7 @@ juce::String bubbleWord (int type, int note)
 {
     const int row = juce::jlimit (0, 3, type);
     const int column = note < 48 ? 0 : (note < 72 ? 1 : 2);
-    return juce::String (juce::CharPointer_UTF8 (bubbleWords[row][column]));
+    return utf8 (bubbleWords[row][column]);
 }
 
 float cushionScale (int index)
@@ -63,157 +66,52 @@ juce::PathStrokeType faceStroke (float width)
     return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
 }
 
-// A sound type read from the parameter's raw choice index: truncated, then kept to the four rows.
-int soundTypeFrom (float rawValue)
+// Stands in for juce::Graphics where a figure is traced only to learn where it draws: collects the
+// bounds of every shape in bench coordinates and draws nothing.
+class FigureBounds
 {
-    if (! (rawValue >= 0.0f))
-        return 0;
-
-    return (int) juce::jmin (rawValue, 3.0f);
-}
-} // namespace
-
-CushionBench::CushionBench (juce::MidiKeyboardState* state, std::atomic<float>* type)
-    : keyboardState (state), typeValue (type)
-{
-    lastNotes.fill (-1);
-    setInterceptsMouseClicks (false, false);
-    startTimer (33);
-}
-
-CushionBench::~CushionBench() = default;
-
-void CushionBench::timerCallback()
-{
-    updateLevels (0.3f);
-    phase += 0.45f;
-
-    bool active = false;
-    for (auto level : levels)
-        active = active || level > 0.0f;
-
-    // One more frame after the last level reaches 0 shows the settled figures.
-    if (active || wasActive)
-        repaint();
-
-    wasActive = active;
-}
-
-void CushionBench::updateLevels (float k)
-{
-    for (int i = 0; i < numCushions; ++i)
+public:
+    class ScopedSaveState
     {
-        int held = -1;
+    public:
+        explicit ScopedSaveState (FigureBounds& b) : bounds (b), savedTransform (b.transform) {}
+        ~ScopedSaveState() { bounds.transform = savedTransform; }
 
-        for (int n = lowestNote + 12 * i; n <= lowestNote + 11 + 12 * i; ++n)
-            if (keyboardState->isNoteOnForChannels (0xffff, n))
-                held = n;
+    private:
+        FigureBounds& bounds;
+        juce::AffineTransform savedTransform;
+    };
 
-        float target = 0.0f;
+    void setColour (juce::Colour) {}
+    void setGradientFill (const juce::ColourGradient&) {}
+    void addTransform (const juce::AffineTransform& t) { transform = t.followedBy (transform); }
+    void fillEllipse (float x, float y, float width, float height) { add ({ x, y, width, height }); }
+    void fillPath (const juce::Path& path) { add (path.getBounds()); }
 
-        if (held >= 0)
-        {
-            lastNotes[(size_t) i] = held;
-            target = 1.0f;
-        }
-
-        auto& level = levels[(size_t) i];
-        level = (target - level) * k + level;
-
-        if (level < 0.002f)
-            level = 0.0f;
-    }
-}
-
-void CushionBench::paint (juce::Graphics& g)
-{
-    const float w = (float) getWidth();
-    const float h = (float) getHeight();
-    const float F = h - floorHeight;
-    const float c = w / (float) numCushions;
-
-    g.setColour (palette::navyDark.withAlpha (0.55f));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
-
-    juce::Path floorPath;
-    floorPath.addRoundedRectangle (0.0f, F, w, floorHeight, cornerSize, cornerSize, false, false, true, true);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff14606e), 0.0f, F, juce::Colour (0xff0b3a45), 0.0f, h, false));
-    g.fillPath (floorPath);
-
+    // Curved joints and rounded ends keep a stroke within half its width of the path.
+    void strokePath (const juce::Path& path, const juce::PathStrokeType& stroke)
     {
-        juce::Graphics::ScopedSaveState tiles (g);
-        g.reduceClipRegion (floorPath);
-        g.setColour (juce::Colours::white.withAlpha (0.07f));
-
-        for (int k = 1; 19.0f * (float) k < w; ++k)
-            g.fillRect (juce::Rectangle<float> (19.0f * (float) k, F, 1.0f, floorHeight));
-
-        g.fillRect (juce::Rectangle<float> (0.0f, F + 19.0f, w, 1.0f));
+        add (path.getBounds().expanded (stroke.getStrokeThickness() / 2.0f));
     }
 
-    g.setColour (palette::gold.withAlpha (0.8f));
-    g.fillRect (juce::Rectangle<float> (0.0f, F, w, 1.5f));
+    juce::Rectangle<float> area;
 
-    g.setColour (juce::Colour (0xff1d3b66));
-    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), cornerSize, 1.0f);
-
-    const int type = soundTypeFrom (typeValue->load());
-
-    const auto nameFont = uiFont (12.5f, juce::Font::bold);
-    const auto rangeDash = juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x93 "));
-    const auto noteDot = juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "));
-
-    for (int i = 0; i < numCushions; ++i)
+private:
+    void add (juce::Rectangle<float> r)
     {
-        const float cx = ((float) i + 0.5f) * c - 4.0f;
-        const float cy = F + 4.0f;
-        const float s = cushionScale (i);
-        const float L = levels[(size_t) i];
-        const float cellX = (float) i * c;
-
-        drawCushion (g, { cx, cy }, s, i, L);
-
-        g.setFont (nameFont);
-        g.setColour (juce::Colours::white);
-        drawCentredText (g, juce::String (juce::CharPointer_UTF8 (cushionNames[i])), { cellX, F + 9.0f, c, 15.0f });
-
-        g.setFont (uiFont (10.5f, juce::Font::plain));
-        g.setColour (palette::textLight.withAlpha (0.8f));
-        drawCentredText (g, noteName (lowestNote + 12 * i) + rangeDash + noteName (lowestNote + 11 + 12 * i),
-                         { cellX, F + 22.0f, c, 15.0f });
-
-        const int note = lastNotes[(size_t) i];
-
-        if (L > bubbleMinLevel && note >= 0)
-        {
-            const float x0 = cellX + 7.0f;
-            const float bubbleWidth = c - 14.0f;
-            const float top = juce::jmax (6.0f, F - 68.0f * s - 40.0f - 26.0f);
-
-            juce::Path bubble;
-            bubble.addRoundedRectangle (x0, top, bubbleWidth, 40.0f, 9.0f);
-            bubble.startNewSubPath (cx - 10.0f, top + 39.0f);
-            bubble.lineTo (cx + 6.0f, top + 39.0f);
-            bubble.lineTo (cx - 4.0f * s, top + 50.0f);
-            bubble.closeSubPath();
-
-            g.setColour (juce::Colours::white.withAlpha (L));
-            g.fillPath (bubble);
-
-            g.setFont (uiFont (14.0f, juce::Font::bold));
-            g.setColour (juce::Colour (0xff0a2147).withAlpha (L));
-            drawCentredText (g, bubbleWord (type, note), { x0, top + 2.0f, bubbleWidth, 22.0f });
-
-            g.setFont (uiFont (11.5f, juce::Font::plain));
-            g.setColour (palette::navyMid.withAlpha (L));
-            drawCentredText (g, noteName (note) + noteDot + frequencyText (note), { x0, top + 20.0f, bubbleWidth, 18.0f });
-        }
+        r = r.transformedBy (transform);
+        area = area.isEmpty() ? r : area.getUnion (r);
     }
-}
 
-void CushionBench::drawCushion (juce::Graphics& g, juce::Point<float> base, float s, int i, float L)
+    juce::AffineTransform transform;
+};
+
+// One cushion figure at phase p, traced on g: a juce::Graphics when it is painted, FigureBounds
+// when the bench works out what a frame changes. Both go through this one function, so the area
+// repainted always covers what is drawn.
+template <typename Canvas>
+void traceCushion (Canvas& g, juce::Point<float> base, float s, int i, float L, float p)
 {
-    const float p = phase;
     const float fi = (float) i;
     const float cx = base.x;
     const float cy = base.y;
@@ -225,7 +123,7 @@ void CushionBench::drawCushion (juce::Graphics& g, juce::Point<float> base, floa
     const auto B25 = C.brighter (0.25f);
     const auto E = juce::Colour (0xff2a0f1c);
 
-    juce::Graphics::ScopedSaveState saved (g);
+    typename Canvas::ScopedSaveState saved (g);
 
     // A sounding cushion is squashed flatter and wider, wobbling with the phase.
     const float o = (0.25f * std::sin (1.9f * p + fi) + 0.55f) * L;
@@ -325,4 +223,252 @@ void CushionBench::drawCushion (juce::Graphics& g, juce::Point<float> base, floa
             g.fillEllipse (x - r, y - r, 2.0f * r, 2.0f * r);
         }
     }
+}
+} // namespace
+
+CushionBench::CushionBench (juce::MidiKeyboardState* state, std::atomic<float>* type)
+    : keyboardState (state),
+      typeValue (type),
+      nameFont (uiFont (12.5f, juce::Font::bold)),
+      rangeFont (uiFont (10.5f, juce::Font::plain)),
+      wordFont (uiFont (14.0f, juce::Font::bold)),
+      noteLineFont (uiFont (11.5f, juce::Font::plain))
+{
+    lastNotes.fill (-1);
+    setInterceptsMouseClicks (false, false);
+    startTimer (33);
+}
+
+CushionBench::~CushionBench() = default;
+
+void CushionBench::timerCallback()
+{
+    const auto levelsBefore = levels;
+    const auto notesBefore = lastNotes;
+    const float phaseBefore = phase;
+    const int typeBefore = std::exchange (typeAtLastTick, typeIndexFromRaw (typeValue->load()));
+
+    updateLevels (0.3f);
+    phase += 0.45f;
+
+    if (std::exchange (firstTick, false))
+    {
+        repaint();
+        return;
+    }
+
+    // A cushion at rest looks the same at every phase. One that moved is drawn again over both its
+    // poses, the last frame's and this one's, so the frame after it settles shows it at rest. A
+    // bubble is drawn again only when it shows something else.
+    juce::Range<int> rows;
+
+    auto repaintArea = [this, &rows] (juce::Rectangle<int> area)
+    {
+        repaint (area);
+        rows = rows.isEmpty() ? area.getVerticalRange() : rows.getUnionWith (area.getVerticalRange());
+    };
+
+    for (int i = 0; i < numCushions; ++i)
+    {
+        const float before = levelsBefore[(size_t) i];
+        const float now = levels[(size_t) i];
+
+        if (before > 0.0f || now > 0.0f)
+            repaintArea (figureArea (i, before, phaseBefore).getUnion (figureArea (i, now, phase)));
+
+        if (! (bubbleLook (before, notesBefore[(size_t) i], typeBefore) == bubbleLook (now, lastNotes[(size_t) i], typeAtLastTick)))
+            repaintArea (bubbleArea (i));
+    }
+
+    // The software renderer draws the last pixel column of a repaint with the shapes that reach past
+    // it at 255/256 of their cover. A column one bench unit wide at the bench's right edge, in the
+    // rows repainted anyway, keeps that column where a repaint of the whole bench has it, so every
+    // frame is pixel for pixel what a repaint of the whole bench draws.
+    if (! rows.isEmpty())
+        repaint (getWidth() - 1, rows.getStart(), 1, rows.getLength());
+}
+
+void CushionBench::updateLevels (float k)
+{
+    for (int i = 0; i < numCushions; ++i)
+    {
+        int held = -1;
+
+        for (int n = lowestNote + 12 * i; n <= lowestNote + 11 + 12 * i; ++n)
+            if (keyboardState->isNoteOnForChannels (0xffff, n))
+                held = n;
+
+        float target = 0.0f;
+
+        if (held >= 0)
+        {
+            lastNotes[(size_t) i] = held;
+            target = 1.0f;
+        }
+
+        auto& level = levels[(size_t) i];
+        level = (target - level) * k + level;
+
+        if (level < 0.002f)
+            level = 0.0f;
+    }
+}
+
+void CushionBench::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const float F = h - floorHeight;
+
+    g.setColour (palette::navyDark.withAlpha (0.55f));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
+
+    const auto& floorPath = layout().floor;
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff14606e), 0.0f, F, juce::Colour (0xff0b3a45), 0.0f, h, false));
+    g.fillPath (floorPath);
+
+    {
+        juce::Graphics::ScopedSaveState tiles (g);
+        g.reduceClipRegion (floorPath);
+        g.setColour (juce::Colours::white.withAlpha (0.07f));
+
+        for (int k = 1; 19.0f * (float) k < w; ++k)
+            g.fillRect (juce::Rectangle<float> (19.0f * (float) k, F, 1.0f, floorHeight));
+
+        g.fillRect (juce::Rectangle<float> (0.0f, F + 19.0f, w, 1.0f));
+    }
+
+    g.setColour (palette::gold.withAlpha (0.8f));
+    g.fillRect (juce::Rectangle<float> (0.0f, F, w, 1.5f));
+
+    g.setColour (palette::navyLine);
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), cornerSize, 1.0f);
+
+    const int type = typeIndexFromRaw (typeValue->load());
+
+    const auto rangeDash = utf8 (" \xe2\x80\x93 ");
+    const auto noteDot = utf8 (" \xc2\xb7 ");
+
+    for (int i = 0; i < numCushions; ++i)
+    {
+        const auto place = placeOf (i);
+        const float L = levels[(size_t) i];
+
+        // Figures and bubbles outside the area being repainted are not drawn at all: each of their
+        // shapes would otherwise cost the renderer a pass over the whole repainted height.
+        if (g.clipRegionIntersects (figureArea (i, L, phase)))
+            drawCushion (g, place.base, place.scale, i, L);
+
+        g.setFont (nameFont);
+        g.setColour (juce::Colours::white);
+        drawCentredText (g, utf8 (cushionNames[i]), layout().nameAreas[(size_t) i]);
+
+        g.setFont (rangeFont);
+        g.setColour (palette::textLight.withAlpha (0.8f));
+        drawCentredText (g, noteName (lowestNote + 12 * i) + rangeDash + noteName (lowestNote + 11 + 12 * i),
+                         layout().rangeAreas[(size_t) i]);
+
+        const int note = lastNotes[(size_t) i];
+
+        if (bubbleLook (L, note, type).shown && g.clipRegionIntersects (bubbleArea (i)))
+        {
+            const auto& bubble = layout().bubbles[(size_t) i];
+
+            g.setColour (juce::Colours::white.withAlpha (L));
+            g.fillPath (bubble.shape);
+
+            g.setFont (wordFont);
+            g.setColour (palette::navyDeep.withAlpha (L));
+            drawCentredText (g, bubbleWord (type, note), bubble.word);
+
+            g.setFont (noteLineFont);
+            g.setColour (palette::navyMid.withAlpha (L));
+            drawCentredText (g, noteName (note) + noteDot + frequencyText (note), bubble.noteLine);
+        }
+    }
+}
+
+void CushionBench::drawCushion (juce::Graphics& g, juce::Point<float> base, float s, int i, float L)
+{
+    traceCushion (g, base, s, i, L, phase);
+}
+
+CushionBench::Place CushionBench::placeOf (int i) const
+{
+    const float c = (float) getWidth() / (float) numCushions;
+    const float F = (float) getHeight() - floorHeight;
+    return { { (float) i * c, 0.0f, c, (float) getHeight() }, { ((float) i + 0.5f) * c - 4.0f, F + 4.0f }, cushionScale (i) };
+}
+
+const CushionBench::Layout& CushionBench::layout()
+{
+    if (laidOut.bounds == getLocalBounds())
+        return laidOut;
+
+    laidOut.bounds = getLocalBounds();
+    const float F = (float) getHeight() - floorHeight;
+
+    laidOut.floor.clear();
+    laidOut.floor.addRoundedRectangle (0.0f, F, (float) getWidth(), floorHeight, cornerSize, cornerSize, false, false, true, true);
+
+    for (int i = 0; i < numCushions; ++i)
+    {
+        const auto place = placeOf (i);
+        const float s = place.scale;
+        const float cx = place.base.x;
+        const float x0 = place.cell.getX() + 7.0f;
+        const float bubbleWidth = place.cell.getWidth() - 14.0f;
+        const float top = juce::jmax (6.0f, F - 68.0f * s - 40.0f - 26.0f);
+
+        laidOut.nameAreas[(size_t) i] = { place.cell.getX(), F + 9.0f, place.cell.getWidth(), 15.0f };
+        laidOut.rangeAreas[(size_t) i] = { place.cell.getX(), F + 22.0f, place.cell.getWidth(), 15.0f };
+
+        auto& bubble = laidOut.bubbles[(size_t) i];
+        bubble.shape.clear();
+        bubble.shape.addRoundedRectangle (x0, top, bubbleWidth, 40.0f, 9.0f);
+        bubble.shape.startNewSubPath (cx - 10.0f, top + 39.0f);
+        bubble.shape.lineTo (cx + 6.0f, top + 39.0f);
+        bubble.shape.lineTo (cx - 4.0f * s, top + 50.0f);
+        bubble.shape.closeSubPath();
+        bubble.word = { x0, top + 2.0f, bubbleWidth, 22.0f };
+        bubble.noteLine = { x0, top + 20.0f, bubbleWidth, 18.0f };
+    }
+
+    return laidOut;
+}
+
+bool CushionBench::BubbleLook::operator== (const BubbleLook& other) const
+{
+    return shown == other.shown && alpha == other.alpha && note == other.note && type == other.type;
+}
+
+CushionBench::BubbleLook CushionBench::bubbleLook (float L, int note, int type)
+{
+    if (! (L > bubbleMinLevel && note >= 0))
+        return {};
+
+    // The bubble's colours all carry the alpha that L rounds to.
+    return { true, juce::Colours::white.withAlpha (L).getAlpha(), note, type };
+}
+
+juce::Rectangle<int> CushionBench::figureArea (int i, float L, float p)
+{
+    const auto place = placeOf (i);
+    FigureBounds figure;
+    traceCushion (figure, place.base, place.scale, i, L, p);
+    return padded (figure.area);
+}
+
+juce::Rectangle<int> CushionBench::bubbleArea (int i)
+{
+    const auto& bubble = layout().bubbles[(size_t) i];
+    return padded (bubble.shape.getBounds().getUnion (bubble.word).getUnion (bubble.noteLine));
+}
+
+juce::Rectangle<int> CushionBench::padded (juce::Rectangle<float> area) const
+{
+    // The area is worked out in bench units, the renderer works in pixels after the editor's scale:
+    // one pixel more on every side covers the rounding between the two.
+    const float onePixel = 1.0f / getApproximateScaleFactorForComponent (this);
+    return area.expanded (onePixel).getSmallestIntegerContainer();
 }

@@ -53,12 +53,64 @@ private:
     // One cushion figure standing on base (the bottom centre of its body), at scale s and level L.
     void drawCushion (juce::Graphics& g, juce::Point<float> base, float s, int i, float L);
 
+    // Where cushion i stands in the bench as it is sized now.
+    struct Place
+    {
+        juce::Rectangle<float> cell; // its column, the full height of the bench
+        juce::Point<float> base;     // the bottom centre of its body
+        float scale;
+    };
+
+    Place placeOf (int i) const;
+
+    // The speech bubble over cushion i: its outline with the tail, and the boxes of its two lines.
+    struct Bubble
+    {
+        juce::Path shape;
+        juce::Rectangle<float> word, noteLine;
+    };
+
+    // What the drawing takes from the bench's size alone, made again only when that changes.
+    struct Layout
+    {
+        juce::Rectangle<int> bounds;
+        juce::Path floor; // the strip the cushions stand on, its bottom corners rounded
+        std::array<juce::Rectangle<float>, cushionBench::numCushions> nameAreas, rangeAreas;
+        std::array<Bubble, cushionBench::numCushions> bubbles;
+    };
+
+    const Layout& layout();
+
+    // What a bubble shows: nothing, or the word and line of a note at one opacity. Two frames
+    // whose looks are equal draw the bubble alike.
+    struct BubbleLook
+    {
+        bool shown = false;
+        juce::uint8 alpha = 0;
+        int note = -1;
+        int type = 0;
+
+        bool operator== (const BubbleLook& other) const;
+    };
+
+    static BubbleLook bubbleLook (float L, int note, int type);
+
+    // Where cushion i's figure with its clouds stands at level L and phase p, and where its bubble
+    // goes, each padded by one pixel on screen.
+    juce::Rectangle<int> figureArea (int i, float L, float p);
+    juce::Rectangle<int> bubbleArea (int i);
+    juce::Rectangle<int> padded (juce::Rectangle<float> area) const;
+
     juce::MidiKeyboardState* keyboardState;
     std::atomic<float>* typeValue;
     std::array<float, cushionBench::numCushions> levels {};
     std::array<int, cushionBench::numCushions> lastNotes;
     float phase = 0.0f;
-    bool wasActive = true;
+    bool firstTick = true;
+    int typeAtLastTick = 0;
+
+    Layout laidOut;
+    const juce::Font nameFont, rangeFont, wordFont, noteLineFont;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CushionBench)
 };

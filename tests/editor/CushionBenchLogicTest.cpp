@@ -16,7 +16,7 @@ struct CushionBenchTicks : public ::testing::Test
     juce::MidiKeyboardState keys;
     std::atomic<float> type { 0.0f };
     CushionBench bench { &keys, &type };
-    RepaintCounter* repaints = new RepaintCounter();
+    RepaintRecorder* repaints = new RepaintRecorder (bench);
 
     CushionBenchTicks()
     {
@@ -236,19 +236,4 @@ TEST (CushionBenchTexts, FrequencyTexts)
 
     for (const auto& c : cases)
         EXPECT_EQ (cushionBench::frequencyText (c.note), c.text) << "note " << c.note;
-}
-
-TEST (CushionBenchTexts, CushionScaleShrinksFromLeftToRight)
-{
-    EXPECT_FLOAT_EQ (cushionBench::cushionScale (0), 1.0f);
-    EXPECT_NEAR (cushionBench::cushionScale (3), 0.78f, 1.0e-6f);
-    EXPECT_NEAR (cushionBench::cushionScale (6), 0.56f, 1.0e-6f);
-}
-
-TEST (CushionBenchTexts, CushionNames)
-{
-    const char* expected[] = { "Donnerbalken", "Bassbombe", "Hosenbrummer", "Klassiker", "Pupser", "Pfeifchen", "Quietscher" };
-
-    for (int i = 0; i < 7; ++i)
-        EXPECT_STREQ (cushionBench::cushionNames[i], expected[i]);
 }

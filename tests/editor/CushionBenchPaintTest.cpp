@@ -4,6 +4,7 @@
 #include "MaroviLookAndFeel.h"
 #include "TestUtilities.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -43,39 +44,65 @@ int visiblePixels (const juce::Image& image, juce::Rectangle<int> area)
     return count;
 }
 
-// Where the speech bubble of cushion i lies in the 948 by 226 bench.
-struct BubbleBox
+bool isWhite (juce::Colour c)
 {
-    juce::Rectangle<float> box;
-    juce::Rectangle<int> interior; // clear of the rounded corners and the anti-aliased edges
+    return c.getAlpha() == 255 && c.getRed() >= 250 && c.getGreen() >= 250 && c.getBlue() >= 250;
+}
 
-    explicit BubbleBox (int i)
+// The speech bubble over cushion i as the picture shows it: the rows in which white fills more
+// than half of the cushion's seventh of the bench, as far as both their first and last row are
+// white, which keeps clear of the rounded corners and the anti-aliased edges. Empty when no bubble
+// shows there.
+juce::Rectangle<int> findBubble (const juce::Image& image, int i)
+{
+    const int left = i * image.getWidth() / 7;
+    const int right = (i + 1) * image.getWidth() / 7;
+
+    auto whiteSpan = [&] (int y)
     {
-        const float c = (float) benchWidth / 7.0f;
-        const float F = (float) benchHeight - 38.0f;
-        const float top = juce::jmax (6.0f, F - 68.0f * cushionBench::cushionScale (i) - 40.0f - 26.0f);
-        box = { (float) i * c + 7.0f, top, c - 14.0f, 40.0f };
-        interior = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (box.getX() + 9.0f), (int) std::ceil (box.getY()) + 1,
-                                                             (int) std::floor (box.getRight() - 9.0f), (int) std::floor (box.getBottom()) - 1);
-    }
-};
+        juce::Range<int> span;
+        int count = 0;
 
-// The inside of a fully opaque bubble as it should read: the sound word over the note line.
-juce::Image expectedBubble (int i, const juce::String& word, const juce::String& noteLine)
+        for (int x = left; x < right; ++x)
+            if (isWhite (image.getPixelAt (x, y)))
+            {
+                span = span.isEmpty() ? juce::Range<int> (x, x + 1) : span.getUnionWith (x);
+                ++count;
+            }
+
+        return count > (right - left) / 2 ? span : juce::Range<int>();
+    };
+
+    int top = 0;
+    while (top < image.getHeight() && whiteSpan (top).isEmpty())
+        ++top;
+
+    int bottom = top;
+    while (bottom < image.getHeight() && ! whiteSpan (bottom).isEmpty())
+        ++bottom;
+
+    if (bottom == top)
+        return {};
+
+    const auto columns = whiteSpan (top).getIntersectionWith (whiteSpan (bottom - 1));
+    return { columns.getStart(), top, columns.getLength(), bottom - top };
+}
+
+// A fully opaque bubble over cushion i as it should read: the sound word over the note line, in
+// the boxes the bench lays out for them.
+juce::Image expectedBubble (CushionBench& bench, int i, const juce::String& word, const juce::String& noteLine)
 {
-    const BubbleBox bubble (i);
     juce::Image image (juce::Image::ARGB, benchWidth, benchHeight, true);
     juce::Graphics g (image);
-    g.setColour (juce::Colours::white);
-    g.fillRect (bubble.box);
+    g.fillAll (juce::Colours::white);
 
     g.setFont (uiFont (14.0f, juce::Font::bold));
     g.setColour (juce::Colour (0xff0a2147));
-    g.drawText (word, bubble.box.withY (bubble.box.getY() + 2.0f).withHeight (22.0f), juce::Justification::centred, true);
+    g.drawText (word, Access::bubbleWordArea (bench, i), juce::Justification::centred, true);
 
     g.setFont (uiFont (11.5f, juce::Font::plain));
     g.setColour (palette::navyMid);
-    g.drawText (noteLine, bubble.box.withY (bubble.box.getY() + 20.0f).withHeight (18.0f), juce::Justification::centred, true);
+    g.drawText (noteLine, Access::bubbleNoteLineArea (bench, i), juce::Justification::centred, true);
     return image;
 }
 
@@ -111,12 +138,8 @@ TEST_F (CushionBenchPaint, QuietBenchLooksTheSameOnEveryFrame)
     EXPECT_EQ (differingPixels (first, later, all), 0);
     EXPECT_EQ (differingPixels (first, muchLater, all), 0);
 
-    // No bubble anywhere: nothing is drawn white-on-white above the cushions.
     for (int i = 0; i < 7; ++i)
-    {
-        const auto c = first.getPixelAt (BubbleBox (i).interior.getCentreX(), BubbleBox (i).interior.getCentreY());
-        EXPECT_LT (c.getAlpha(), 200) << "cushion " << i;
-    }
+        EXPECT_TRUE (findBubble (first, i).isEmpty()) << "cushion " << i;
 }
 
 TEST_F (CushionBenchPaint, QuietCushionDoesNotFollowThePhaseButASoundingOneDoes)
@@ -142,19 +165,25 @@ TEST_F (CushionBenchPaint, SoundingCushionShowsItsWordAndNote)
     ticks (60); // the level is then as good as 1, so the bubble is opaque
 
     const auto image = paintBench (bench);
-    const BubbleBox bubble (3);
+    const auto bubble = findBubble (image, 3);
     const auto noteLine = utf8 ("C4 \xc2\xb7 262 Hz");
 
-    EXPECT_EQ (differingPixels (image, expectedBubble (3, utf8 ("P\xc3\xb6\xc3\xb6p!"), noteLine), bubble.interior, 2), 0);
+    // A bubble over the cushion, as wide as most of its seventh of the bench, with both lines inside.
+    ASSERT_GT (bubble.getWidth(), benchWidth / 7 / 2);
+    ASSERT_GT (bubble.getHeight(), 30);
+    for (const auto area : { Access::bubbleWordArea (bench, 3), Access::bubbleNoteLineArea (bench, 3) })
+        EXPECT_TRUE (bubble.toFloat().expanded (0.0f, 2.0f).getVerticalRange().contains (area.getVerticalRange())) << area.toString();
+
+    EXPECT_EQ (differingPixels (image, expectedBubble (bench, 3, utf8 ("P\xc3\xb6\xc3\xb6p!"), noteLine), bubble, 2), 0);
 
     // The comparison does tell words and notes apart.
-    EXPECT_GT (differingPixels (image, expectedBubble (3, utf8 ("Pr\xc3\xb6\xc3\xb6\xc3\xb6t!"), noteLine), bubble.interior, 2), 20);
-    EXPECT_GT (differingPixels (image, expectedBubble (3, utf8 ("P\xc3\xb6\xc3\xb6p!"), utf8 ("E4 \xc2\xb7 330 Hz")), bubble.interior, 2), 20);
+    EXPECT_GT (differingPixels (image, expectedBubble (bench, 3, utf8 ("Pr\xc3\xb6\xc3\xb6\xc3\xb6t!"), noteLine), bubble, 2), 20);
+    EXPECT_GT (differingPixels (image, expectedBubble (bench, 3, utf8 ("P\xc3\xb6\xc3\xb6p!"), utf8 ("E4 \xc2\xb7 330 Hz")), bubble, 2), 20);
 
     // The other cushions stay quiet and show no bubble.
     for (int i = 0; i < 7; ++i)
         if (i != 3)
-            EXPECT_LT (image.getPixelAt (BubbleBox (i).interior.getCentreX(), BubbleBox (i).interior.getCentreY()).getAlpha(), 200) << "cushion " << i;
+            EXPECT_TRUE (findBubble (image, i).isEmpty()) << "cushion " << i;
 }
 
 TEST_F (CushionBenchPaint, SoundTypeIsTruncatedAndClampedAtPaintTime)
@@ -172,13 +201,14 @@ TEST_F (CushionBenchPaint, SoundTypeIsTruncatedAndClampedAtPaintTime)
     };
 
     const auto noteLine = utf8 ("B2 \xc2\xb7 123 Hz");
-    const BubbleBox bubble (1);
 
     for (const auto& c : cases)
     {
         type = c.type;
         const auto image = paintBench (bench);
-        EXPECT_EQ (differingPixels (image, expectedBubble (1, utf8 (c.word), noteLine), bubble.interior, 2), 0) << "type " << c.type;
+        const auto bubble = findBubble (image, 1);
+        ASSERT_FALSE (bubble.isEmpty()) << "type " << c.type;
+        EXPECT_EQ (differingPixels (image, expectedBubble (bench, 1, utf8 (c.word), noteLine), bubble, 2), 0) << "type " << c.type;
     }
 }
 
@@ -188,10 +218,12 @@ TEST_F (CushionBenchPaint, BubbleFadesWithTheReleasedNoteAndIsGoneFromTheTenthTi
 
     keys.noteOn (1, 60, 1.0f);
     ticks (60);
+    const auto bubble = findBubble (paintBench (bench), 3);
+    ASSERT_FALSE (bubble.isEmpty());
     keys.noteOff (1, 60, 0.0f);
 
-    const BubbleBox bubble (3);
-    const auto area = bubble.box.getSmallestIntegerContainer().expanded (1);
+    // The whole bubble: its rounded corners and edges too.
+    const auto area = bubble.expanded (10, 2);
 
     ticks (9);
     const auto ninth = paintBench (bench);
@@ -269,6 +301,109 @@ TEST_F (CushionBenchPaint, CloudsOnlyAboveLevelPointZeroThree)
     EXPECT_EQ (cloudPixels (0.03f), 0);
     EXPECT_GT (cloudPixels (0.031f), 50);
     EXPECT_GT (cloudPixels (1.0f), 1000);
+}
+
+// Cushion bodies are drawn in shades of red, from deep red to pink; nothing else on the bench is.
+bool isCushionRed (juce::Colour c)
+{
+    return c.getRed() > 120 && c.getRed() > c.getGreen() + 60 && c.getRed() > c.getBlue() + 30;
+}
+
+TEST_F (CushionBenchPaint, QuietCushionsShrinkFromLeftToRight)
+{
+    const auto image = paintBench (bench);
+
+    // How tall each cushion stands, in rows with red in its seventh of the bench.
+    std::array<int, 7> heights {};
+
+    for (int i = 0; i < 7; ++i)
+    {
+        juce::Range<int> rows;
+
+        for (int y = 0; y < benchHeight; ++y)
+            for (int x = i * benchWidth / 7; x < (i + 1) * benchWidth / 7; ++x)
+                if (isCushionRed (image.getPixelAt (x, y)))
+                {
+                    rows = rows.isEmpty() ? juce::Range<int> (y, y + 1) : rows.getUnionWith (y);
+                    break;
+                }
+
+        heights[(size_t) i] = rows.getLength();
+    }
+
+    // The leftmost cushion is drawn at full size, 68 high; the others shrink evenly to 0.56 of it.
+    EXPECT_NEAR (heights[0], 68, 2);
+
+    for (int i = 1; i < 7; ++i)
+    {
+        EXPECT_LT (heights[(size_t) i], heights[(size_t) i - 1]) << "cushion " << i;
+        EXPECT_NEAR ((float) heights[(size_t) i] / (float) heights[0], 1.0f - 0.44f * (float) i / 6.0f, 0.03f) << "cushion " << i;
+    }
+}
+
+// Texts on the floor are light on dark. Where the given text, drawn alone on black, is darkest in
+// its darkest channel, the painted bench must be too, within what the floor adds under the text's
+// soft edges. Counts the pixels of area where the painted bench does not read as that text.
+int pixelsNotReading (const juce::Image& bench, const juce::String& text, const juce::Font& font, juce::Colour colour,
+                      juce::Rectangle<float> area)
+{
+    juce::Image expected (juce::Image::ARGB, bench.getWidth(), bench.getHeight(), false);
+    {
+        juce::Graphics g (expected);
+        g.fillAll (juce::Colours::black);
+        g.setFont (font);
+        g.setColour (colour);
+        g.drawText (text, area, juce::Justification::centred, true);
+    }
+
+    auto darkest = [] (juce::Colour c) { return (int) juce::jmin (c.getRed(), c.getGreen(), c.getBlue()); };
+    int wrong = 0;
+    const auto box = area.getSmallestIntegerContainer();
+
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            wrong += std::abs (darkest (bench.getPixelAt (x, y)) - darkest (expected.getPixelAt (x, y))) > 64 ? 1 : 0;
+
+    return wrong;
+}
+
+TEST_F (CushionBenchPaint, EachCushionStandsOverItsNameAndNoteRange)
+{
+    const char* const names[] = { "Donnerbalken", "Bassbombe", "Hosenbrummer", "Klassiker", "Pupser", "Pfeifchen", "Quietscher" };
+    const auto image = paintBench (bench);
+    const auto nameFont = uiFont (12.5f, juce::Font::bold);
+    const auto rangeFont = uiFont (10.5f, juce::Font::plain);
+    const auto nameColour = juce::Colours::white;
+    const auto rangeColour = palette::textLight.withAlpha (0.8f);
+
+    for (int i = 0; i < 7; ++i)
+    {
+        const auto range = cushionBench::noteName (24 + 12 * i) + utf8 (" \xe2\x80\x93 ") + cushionBench::noteName (35 + 12 * i);
+        const auto nameArea = Access::nameArea (bench, i);
+        const auto rangeArea = Access::rangeArea (bench, i);
+
+        EXPECT_EQ (pixelsNotReading (image, names[i], nameFont, nameColour, nameArea), 0) << names[i];
+        EXPECT_EQ (pixelsNotReading (image, range, rangeFont, rangeColour, rangeArea), 0) << range;
+
+        // The comparison tells texts apart down to one letter.
+        const auto oneLetterOff = juce::String (names[i]).dropLastCharacters (1) + "x";
+        EXPECT_GT (pixelsNotReading (image, oneLetterOff, nameFont, nameColour, nameArea), 0) << oneLetterOff;
+        EXPECT_GT (pixelsNotReading (image, names[(i + 1) % 7], nameFont, nameColour, nameArea), 20) << names[i];
+
+        // Both lines are centred under the cushion, the name above the range, both below its figure.
+        const float centre = ((float) i + 0.5f) * (float) benchWidth / 7.0f;
+        EXPECT_NEAR (nameArea.getCentreX(), centre, 1.0f) << names[i];
+        EXPECT_NEAR (rangeArea.getCentreX(), centre, 1.0f) << range;
+        EXPECT_LE (nameArea.getBottom(), rangeArea.getY() + 2.0f) << names[i];
+
+        int lowestRed = 0;
+        for (int y = 0; y < benchHeight; ++y)
+            for (int x = (int) nameArea.getX(); x < (int) nameArea.getRight(); ++x)
+                if (isCushionRed (image.getPixelAt (x, y)))
+                    lowestRed = y;
+
+        EXPECT_GT (nameArea.getY(), (float) lowestRed) << names[i];
+    }
 }
 
 TEST_F (CushionBenchPaint, BenchPanelFloorAndEdge)

@@ -13,27 +13,37 @@ struct CushionBenchTestAccess
     static float phase (const CushionBench& b) { return b.phase; }
     static void setPhase (CushionBench& b, float p) { b.phase = p; }
 
+    // The boxes the bench lays out for the name and the note range under cushion i, and for the
+    // two lines of its speech bubble.
+    static juce::Rectangle<float> nameArea (CushionBench& b, int i) { return b.layout().nameAreas[(size_t) i]; }
+    static juce::Rectangle<float> rangeArea (CushionBench& b, int i) { return b.layout().rangeAreas[(size_t) i]; }
+    static juce::Rectangle<float> bubbleWordArea (CushionBench& b, int i) { return b.layout().bubbles[(size_t) i].word; }
+    static juce::Rectangle<float> bubbleNoteLineArea (CushionBench& b, int i) { return b.layout().bubbles[(size_t) i].noteLine; }
+
     static void drawCushion (CushionBench& b, juce::Graphics& g, juce::Point<float> base, float s, int i, float L)
     {
         b.drawCushion (g, base, s, i, L);
     }
 };
 
-// Counts the bench's repaint requests: the framework hands every repaint of a component to its
-// cached image first.
-struct RepaintCounter : public juce::CachedComponentImage
+// Counts a component's repaint requests and collects the areas they cover, in the component's own
+// coordinates: the framework hands every repaint of a component, and every repaint that reaches it
+// from a child, to its cached image first. Paints nothing itself, so it belongs on a component
+// that is painted directly (paintEntireComponent), never through its parent.
+struct RepaintRecorder : public juce::CachedComponentImage
 {
+    explicit RepaintRecorder (juce::Component& c) : component (c) {}
+
+    juce::Component& component;
     int requests = 0;
+    juce::RectangleList<int> region;
 
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
+    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
     {
         ++requests;
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>&) override
-    {
-        ++requests;
+        region.add (area);
         return true;
     }
     void releaseResources() override {}

@@ -296,7 +296,21 @@ TEST (VST3HostHostileInput, NotANumberAutomationWithTheEditorOpenKeepsTheValueTh
         return output;
     };
 
-    const auto picture = [&editor] { return windowPicture (*editor); };
+    // The window's picture once it has stopped changing: the knob and its text repaint
+    // asynchronously, later still when the machine is busy.
+    const auto picture = [&editor, &runHost]
+    {
+        auto last = windowPicture (*editor);
+        for (int attempt = 0; attempt < 30; ++attempt)
+        {
+            runHost (100);
+            auto next = windowPicture (*editor);
+            if (! next.isValid() || sameImage (next, last))
+                return next;
+            last = next;
+        }
+        return last;
+    };
     runHost (500);
 
     const std::pair<int, const char*> knobs[] = { { 11, "Lautst\xc3\xa4rke" }, { 2, "Druck" }, { 10, "Kabine" } };
