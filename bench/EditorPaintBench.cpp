@@ -1,5 +1,6 @@
 #include "CushionBenchTestAccess.h"
 #include "EditorFrameTestAccess.h"
+#include "RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,11 +93,5 @@ int main (int argc, char** argv)
                     ->Args ({ octaves, width })
                     ->Unit (benchmark::kMicrosecond);
 
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runRegisteredBenchmarks (argc, argv);
 }

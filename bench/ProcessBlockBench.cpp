@@ -1,5 +1,6 @@
 #include "ProcessorTestAccess.h"
 #include "PuffotronProcessor.h"
+#include "RunBenchmarks.h"
 #include "VoiceStretch.h"
 
 #include <benchmark/benchmark.h>
@@ -99,11 +100,5 @@ int main (int argc, char** argv)
             ->Unit (benchmark::kMicrosecond);
     }
 
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runRegisteredBenchmarks (argc, argv);
 }

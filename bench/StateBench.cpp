@@ -1,5 +1,6 @@
 #include "../HostileStates.h"
 #include "PuffotronProcessor.h"
+#include "RunBenchmarks.h"
 #include "StateTextCheck.h"
 
 #include <benchmark/benchmark.h>
@@ -126,11 +127,5 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark (("save/" + document.name).c_str(), saveAfterRestore, document)->Unit (benchmark::kMicrosecond);
     }
 
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runRegisteredBenchmarks (argc, argv);
 }
