@@ -1,7 +1,8 @@
 // The standalone program's application object. It is the framework's own standalone application
 // (juce_StandaloneFilterApp.cpp: same settings file, window and saving of the state on quit) with
-// one addition: where no display can be opened, the framework's window would dereference a primary
-// display that does not exist, so the program says what it needs and exits with status 1 instead.
+// one addition: where no display can be opened (on X11 also where DISPLAY is not set), the
+// framework's window would dereference a primary display that does not exist, so the program says
+// what it needs and exits with status 1 instead.
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -13,9 +14,22 @@
 
 namespace
 {
+juce::String displayName() { return std::getenv ("DISPLAY"); }
+
+bool canOpenWindows()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // An X11 program takes its display from DISPLAY alone; without it the framework would try
+    // ":0.0", which may be somebody else's screen.
+    if (displayName().isEmpty())
+        return false;
+   #endif
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
 juce::String noDisplayMessage()
 {
-    const juce::String display (std::getenv ("DISPLAY"));
+    const auto display = displayName();
     return juce::String (JucePlugin_Name) + " needs a graphical display, but "
            + (display.isEmpty() ? juce::String ("DISPLAY is not set")
                                 : "could not open display \"" + display + "\"")
@@ -44,7 +58,7 @@ public:
 
     void initialise (const juce::String&) override
     {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        if (! canOpenWindows())
         {
             std::cerr << noDisplayMessage() << std::endl;
             setApplicationReturnValue (1);
