@@ -91,7 +91,8 @@ mirror=$( { awk 'BEGIN { RS = "" } /(^|\n)Suites:[^\n]*[ \t]'"$suite"'([ \t\n]|$
 step_time() { printf '%dm %02ds' $(($1 / 60)) $(($1 % 60)); }
 
 echo "== debootstrap --variant=minbase $suite from $mirror"
-started=$(date +%s)
+begun=$(date +%s)
+started=$begun
 debootstrap --variant=minbase "$suite" "$system" "$mirror" > "$logs/debootstrap.log" 2>&1 \
     || { tail -n 20 "$logs/debootstrap.log" >&2; exit 1; }
 rm -f "$system/etc/apt/sources.list"
@@ -195,6 +196,7 @@ fi
 
 unmount_all
 rm -rf --one-file-system "$system"
-echo "PASS: the README's commands work on a fresh Debian 12 system ($ref, $commit); logs in $logs"
+echo "PASS: the README's commands work on a fresh Debian 12 system ($ref, $commit)"
+echo "   $(step_time $(($(date +%s) - begun))) in all; logs in $logs"
 exit
 }
