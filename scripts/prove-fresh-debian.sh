@@ -195,6 +195,7 @@ if [ ${#failures[@]} -gt 0 ]; then
 fi
 
 unmount_all
+echo "   the system took $(du -sh --one-file-system "$system" | cut -f1) in $work"
 rm -rf --one-file-system "$system"
 echo "PASS: the README's commands work on a fresh Debian 12 system ($ref, $commit)"
 echo "   $(step_time $(($(date +%s) - begun))) in all; logs in $logs"
