@@ -19,14 +19,14 @@
 # successful run, the logs stay in <folder>/logs.
 
 # Bash reads a script while it runs it: the braces make it read all of it first, so that editing or
-# checking out the project during the hour this takes cannot change the run.
+# checking out the project while this runs cannot change the run.
 {
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-steps=(run test)
+run_command=yes
 if [ "${1:-}" = --test-only ]; then
-    steps=(test)
+    run_command=no
     shift
 fi
 ref=${1:-main}
@@ -163,7 +163,7 @@ run_step() {
 
 failures=()
 
-if [ "${steps[0]}" = run ]; then
+if [ "$run_command" = yes ]; then
     # No display there: the program must say so and exit with status 1 after the install, the build
     # and the copy of the VST3.
     status=0
