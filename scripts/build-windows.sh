@@ -80,6 +80,9 @@ build_deps() {
     local stamp=$deps_dir/.recipe-$deps_recipe
     [ -e "$stamp" ] && return 0
 
+    require_package dpkg-dev dpkg-source
+    require_package googletest /usr/src/googletest
+
     echo "Building libjpeg, libpng and GoogleTest for MinGW into $deps_dir"
     ensure_deb_src
     rm -rf "$deps_dir"
@@ -115,6 +118,11 @@ build_deps() {
     touch "$stamp"
 }
 
+# shellcheck source=scripts/require-package.sh
+. "$root/scripts/require-package.sh"
+require_package g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix
+require_package binutils-mingw-w64-x86-64 x86_64-w64-mingw32-windres
+require_package libz-mingw-w64-dev /usr/x86_64-w64-mingw32/lib/libz.a
 build_deps
 
 # The framework marks the VST3 bundle folder for Explorer (its icon) with Windows' attrib command,

@@ -13,8 +13,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 flags_file=${1:-$root/build/aarch64-engine-flags-Release.txt}
 compiler=aarch64-linux-gnu-g++
 
+# shellcheck source=scripts/require-package.sh
+. "$root/scripts/require-package.sh"
+require_package g++-aarch64-linux-gnu "$compiler"
+require_package binutils-aarch64-linux-gnu aarch64-linux-gnu-nm aarch64-linux-gnu-objdump
 [ -f "$flags_file" ] || { echo "No flags file $flags_file: configure the build first" >&2; exit 1; }
-command -v "$compiler" >/dev/null || bash "$root/scripts/setup-debian.sh" g++-aarch64-linux-gnu
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -14,35 +14,25 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # shellcheck source=scripts/editor-geometry.sh
 . "$(dirname "$0")/editor-geometry.sh"
+# shellcheck source=scripts/virtual-display.sh
+. "$(dirname "$0")/virtual-display.sh"
 
-for tool in Xvfb xdotool import xprop; do
-    command -v "$tool" > /dev/null || fail "$tool is not installed (packages xvfb, xdotool, imagemagick, x11-utils)"
-done
+require_package imagemagick import
+require_package x11-utils xprop
 [ -x "$program" ] || fail "no program at $program"
 
 work=$(mktemp -d)
-xvfbPid=""
 programPid=""
 
 cleanup() {
     [ -n "$programPid" ] && kill -9 "$programPid" 2> /dev/null || true
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2> /dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 # A display of our own: no other test's window can cover ours or take our clicks.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfbPid=$!
-exec 3>&-
-
-for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb
 
 # The program keeps its settings in ~/.config: give it an empty home.
 export HOME="$work/home"
@@ -51,14 +41,8 @@ mkdir -p "$HOME"
 "$program" > "$work/program.log" 2>&1 &
 programPid=$!
 
-window=""
-for _ in $(seq 1 300); do
-    window=$(xdotool search --all --onlyvisible --pid "$programPid" --name '^Puffotron$' 2> /dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$programPid" 2> /dev/null || fail "the program ended before showing a window: $(cat "$work/program.log")"
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no visible window titled Puffotron within 30 s"
+window=$(wait_for_program_window "$programPid" 30 --all --pid "$programPid") \
+    || fail "no window: $(cat "$work/program.log")"
 
 title=$(xdotool getwindowname "$window")
 [ "$title" = "Puffotron" ] || fail "window title is '$title'"

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup-debian.sh librsvg2-bin
+bash scripts/setup-debian.sh run librsvg2-bin
 
 for size in 16 32 48 64 128 256; do
     rsvg-convert --width "$size" --height "$size" --keep-aspect-ratio \

@@ -4,7 +4,7 @@
 #
 #   scripts/screenshots.sh [build directory] [output directory]
 #
-# Needs xvfb, xauth, imagemagick and xdotool. Writes bench-idle.png and bench-playing.png.
+# Needs xvfb, imagemagick and xdotool. Writes bench-idle.png and bench-playing.png.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,21 +16,27 @@ program="$build/Puffotron_artefacts/Release/Standalone/Puffotron"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
+# shellcheck source=scripts/editor-geometry.sh
+. "$root/scripts/editor-geometry.sh"
+# shellcheck source=scripts/virtual-display.sh
+. "$root/scripts/virtual-display.sh"
+require_package imagemagick import convert
+
 # The standalone program writes its settings below HOME: keep the user's own out of it.
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+pid=""
+cleanup() {
+    [ -z "$pid" ] || kill "$pid" 2> /dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2> /dev/null || true
+    rm -rf "$home"
+}
+trap cleanup EXIT
 
-HOME="$home" xvfb-run -a -s "-screen 0 1280x800x24" bash -s "$program" "$out" "$root" <<'SESSION'
-set -euo pipefail
-program=$1
-out=$2
-. "$3/scripts/editor-geometry.sh"
-
-"$program" >/dev/null 2>&1 &
+start_xvfb
+HOME="$home" "$program" > /dev/null 2>&1 &
 pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
 
-window=$(xdotool search --sync --onlyvisible --name '^Puffotron$' | head -n 1)
+window=$(wait_for_program_window "$pid" 30)
 sleep 4
 
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -61,6 +67,5 @@ sleep 1.2
 shoot bench-playing.png
 
 xdotool keyup l keyup a mouseup 1
-SESSION
 
 echo "wrote $out/bench-idle.png and $out/bench-playing.png"

@@ -15,14 +15,17 @@ run_packages=(
 )
 
 # The tests: GoogleTest and Google Benchmark, an X display for the editor and standalone checks,
-# and for the Windows deliverables the cross compiler, zlib for MinGW, Wine to run them and the
-# sources of GoogleTest, libjpeg and libpng to build for Windows.
+# for the Windows deliverables the cross compiler and binutils, zlib for MinGW, Wine to run them
+# and the sources of GoogleTest, libjpeg and libpng to build for Windows, and the cross compiler
+# for 64-bit ARM. Every tool a test calls comes from here: no test installs anything.
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth imagemagick xdotool
     # the window icon and the Windows program's icon resource checks (xprop, wrestool)
     x11-utils icoutils
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest dpkg-dev
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
+    googletest dpkg-dev
+    g++-aarch64-linux-gnu binutils-aarch64-linux-gnu
 )
 
 use=${1:-test}

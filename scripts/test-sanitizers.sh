@@ -6,14 +6,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup-debian.sh
+bash scripts/setup-debian.sh test
+# shellcheck source=scripts/virtual-display.sh
+. scripts/virtual-display.sh
 
 build_dir=${PUFFOTRON_SANITIZER_BUILD_DIR:-build-asan}
 # UndefinedBehaviorSanitizer stays recoverable so that its suppressions work; halt_on_error
 # below still stops at the first report that is not suppressed.
 sanitizers="-fsanitize=address,undefined -fno-omit-frame-pointer"
 
-# Line tables only, and the framework without optimisation (cmake/sanitizer-run.cmake keeps -O1
+# Line tables only, and the framework without optimisation (cmake/sanitizer-run.cmake keeps -O2
 # for our own code): the build is the slow part of this run.
 cmake -S . -B "$build_dir" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -44,7 +46,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scrip
 # The host test first: the sanitized VST3 in an ordinary host, the address sanitizer's run-time
 # preloaded into the host alone (not into Xvfb).
 vst3=$(cd "$build_dir" && pwd)/Puffotron_artefacts/RelWithDebInfo/VST3/Puffotron.vst3
-xvfb-run -a -s "-screen 0 1280x800x24" \
+xvfb-run "${xvfb_run_args[@]}" \
     env LD_PRELOAD="$(g++ -print-file-name=libasan.so)" "$host_test" --plugin="$vst3"
 
 # Then the unit and editor tests. The cushion bench window tests count animation frames against the
@@ -53,5 +55,5 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
 # built here (its entry is a placeholder), the standalone program neither. The editor tests need an
 # X display, which Xvfb provides.
 cd "$build_dir"
-xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$(nproc)" \
+xvfb-run "${xvfb_run_args[@]}" ctest --output-on-failure -j "$(nproc)" \
     -E '^(Standalone|CushionBenchWindow)\.|^Engine\.CompilesForAarch64$|^PuffotronHostTest_NOT_BUILT$|^VST3Host'

@@ -24,6 +24,8 @@ screenshot=${PUFFOTRON_SCREENSHOT:-$build_dir/windows-standalone.png}
 # The editor's design size (editor_width, editor_height): the window around it is at least that big.
 # shellcheck source=scripts/editor-geometry.sh
 . "$root/scripts/editor-geometry.sh"
+# shellcheck source=scripts/virtual-display.sh
+. "$root/scripts/virtual-display.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -43,6 +45,8 @@ trap cleanup EXIT
 
 # A throw-away Wine prefix; Mono and Gecko installers are switched off.
 start_wine() {
+    require_package wine wine wineboot wineserver winepath
+    require_package wine64 /usr/lib/wine/wine64
     WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/puffotron-wine.XXXXXX")
     export WINEPREFIX WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
     export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -52,19 +56,9 @@ start_wine() {
 }
 
 # A private X display, so no other window (or test) shares the screen we photograph.
-start_xvfb() {
-    local display_file xvfb_pid
-    display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    cleanup_actions+=("kill $xvfb_pid; rm -f '$display_file'")
-    for _ in $(seq 1 100); do
-        [ -s "$display_file" ] && break
-        sleep 0.1
-    done
-    [ -s "$display_file" ] || fail "Xvfb did not start"
-    DISPLAY=":$(head -n 1 "$display_file")"
-    export DISPLAY
+start_private_display() {
+    start_xvfb
+    cleanup_actions+=("kill $xvfb_pid")
 }
 
 check_host() {
@@ -72,7 +66,7 @@ check_host() {
     require_file "$vst3_binary"
     start_wine
     # The editor tests open the plug-in's view in a window.
-    start_xvfb
+    start_private_display
 
     # The bundle, as a DAW finds it in the VST3 folder.
     local plugin log
@@ -89,20 +83,15 @@ check_host() {
 
 check_standalone() {
     require_file "$standalone"
+    require_package imagemagick import identify
     start_wine
-    start_xvfb
+    start_private_display
 
     wine "$standalone" >/dev/null 2>&1 &
-    local pid=$! window=""
+    local pid=$! window
     cleanup_actions+=("kill $pid 2>/dev/null")
 
-    for _ in $(seq 1 180); do
-        window=$(xdotool search --onlyvisible --name '^Puffotron$' 2>/dev/null | head -n 1) || true
-        [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "Puffotron.exe ended before showing its window"
-        sleep 0.5
-    done
-    [ -n "$window" ] || fail "no window named \"Puffotron\" appeared"
+    window=$(wait_for_program_window "$pid" 90) || fail "Puffotron.exe showed no window"
 
     # Let the editor paint, then photograph the window from the screen.
     sleep 3
@@ -161,6 +150,7 @@ is_allowed_dll() {
 }
 
 check_dependencies() {
+    require_package binutils-mingw-w64-x86-64 x86_64-w64-mingw32-objdump
     require_file "$standalone"
     require_file "$vst3_binary"
     local binary dll bad=0
@@ -189,9 +179,9 @@ check_dependencies() {
 }
 
 check_icon() {
+    require_package icoutils wrestool icotool
+    require_package imagemagick identify
     require_file "$standalone"
-    command -v wrestool >/dev/null && command -v icotool >/dev/null \
-        || fail "wrestool and icotool are not installed (package icoutils)"
 
     # Resource type 14 is an icon group: what Explorer, the task bar and the window show.
     local groups

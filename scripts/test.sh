@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup-debian.sh test
+# shellcheck source=scripts/virtual-display.sh
+. scripts/virtual-display.sh
 
 build_dir=${PUFFOTRON_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUFFOTRON_BUILD_TESTS=ON -DPUFFOTRON_WINDOWS_TESTS=ON
@@ -11,4 +13,4 @@ cmake --build "$build_dir"
 
 # The editor tests and the standalone checks need an X display; Xvfb provides one.
 cd "$build_dir"
-xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$(nproc)"
+xvfb-run "${xvfb_run_args[@]}" ctest --output-on-failure -j "$(nproc)"
