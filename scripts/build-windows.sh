@@ -21,35 +21,8 @@ toolchain=$root/cmake/mingw-w64.cmake
 # Bump when the way the libraries are built changes, so caches from older runs are rebuilt.
 deps_recipe=1
 
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
 have_sources() {
     apt-cache showsrc libjpeg-turbo 2>/dev/null | grep -q '^Package:'
-}
-
-# apt-get source needs deb-src entries: mirror the Debian repositories already configured.
-ensure_deb_src() {
-    have_sources && return 0
-
-    local list=/etc/apt/sources.list.d/puffotron-deb-src
-    if [ ! -e "$list.sources" ] && [ ! -e "$list.list" ]; then
-        echo "Adding deb-src entries for the configured Debian repositories"
-        local stanzas lines
-        stanzas=$(awk '
-            BEGIN { RS = ""; ORS = "\n\n" }
-            /(^|\n)Types:[^\n]*(^|[ \t])deb([ \t]|\n|$)/ && /(^|\n)URIs:[^\n]*debian/ {
-                sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print
-            }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-        lines=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
-            | grep -E '^deb[[:space:]].*debian' | sed -E 's/^deb([[:space:]])/deb-src\1/' || true)
-        [ -z "$stanzas" ] || printf '%s\n' "$stanzas" | as_root tee "$list.sources" >/dev/null
-        [ -z "$lines" ] || printf '%s\n' "$lines" | as_root tee "$list.list" >/dev/null
-    fi
-
-    as_root apt-get update -qq
-    have_sources || { echo "No Debian source packages available (deb-src)" >&2; exit 1; }
 }
 
 # The newest source may be a security update whose files the mirror lacks; the release's own
@@ -84,7 +57,10 @@ build_deps() {
     require_package googletest /usr/src/googletest
 
     echo "Building libjpeg, libpng and GoogleTest for MinGW into $deps_dir"
-    ensure_deb_src
+    have_sources || {
+        echo "FAIL: apt has no Debian source packages (deb-src entries); add them with: bash scripts/setup-debian.sh test" >&2
+        exit 1
+    }
     rm -rf "$deps_dir"
     mkdir -p "$deps_dir/src" "$deps_dir/include" "$deps_dir/lib"
     local src=$deps_dir/src
