@@ -1,8 +1,8 @@
-// The standalone program's application object. It is the framework's own standalone application
-// (juce_StandaloneFilterApp.cpp: same settings file, window and saving of the state on quit) with
-// one addition: where no display can be opened (on X11 also where DISPLAY is not set), the
-// framework's window would dereference a primary display that does not exist, so the program says
-// what it needs and exits with status 1 instead.
+// The standalone program's application object, compiled into the program alone. It is the
+// framework's own standalone application (juce_StandaloneFilterApp.cpp: same settings file, window
+// and saving of the state on quit) with one addition: where no display can be opened (on X11 also
+// where DISPLAY is not set), the framework's window would dereference a primary display that does
+// not exist, so the program says what it needs and exits with status 1 instead.
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
