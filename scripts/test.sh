@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the plug-in, the standalone program and every test, then runs them all with CTest.
+# Builds the plug-in, the standalone program, every test and the benchmarks (which it does not run),
+# then runs the tests with CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +9,8 @@ bash scripts/setup-debian.sh test
 . scripts/virtual-display.sh
 
 build_dir=${PUFFOTRON_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUFFOTRON_BUILD_TESTS=ON -DPUFFOTRON_WINDOWS_TESTS=ON
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUFFOTRON_BUILD_TESTS=ON -DPUFFOTRON_WINDOWS_TESTS=ON \
+    -DPUFFOTRON_BUILD_BENCH=ON
 cmake --build "$build_dir"
 
 # The editor tests and the standalone checks need an X display; Xvfb provides one.
