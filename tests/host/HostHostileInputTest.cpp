@@ -1,6 +1,7 @@
 #include "Deadline.h"
 #include "HostileStates.h"
 #include "PluginHost.h"
+#include "TestUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -93,14 +94,19 @@ float peakOf (const std::vector<float>& samples, size_t from = 0, size_t to = st
     return peak;
 }
 
+// Whether two pictures of the window show the same. Where another window uncovered part of it, the
+// plug-in repaints that part alone, and the edges of letters and shapes that cross its border come
+// out a little different (seen: up to 15 in a channel); a knob at another value differs far more.
 bool sameImage (const juce::Image& a, const juce::Image& b)
 {
+    constexpr int tolerance = 32;
+
     if (a.getBounds() != b.getBounds())
         return false;
 
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            if (testutil::channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > tolerance)
                 return false;
 
     return true;
@@ -114,15 +120,28 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
 #if JUCE_LINUX
 constexpr bool canPictureThePluginView = true;
 
+// Runs an X tool on the window, without the preloaded sanitizer run-time.
+bool runOnWindow (juce::Component& window, juce::StringArray tool)
+{
+    const auto windowId = "0x" + juce::String::toHexString ((juce::pointer_sized_int) window.getPeer()->getNativeHandle());
+    tool.insert (0, "env");
+    tool.insert (1, "-u");
+    tool.insert (2, "LD_PRELOAD");
+    tool.set (tool.indexOf ("WINDOW"), windowId);
+
+    juce::ChildProcess process;
+    return process.start (tool) && process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+}
+
+// Other tests show windows on the same display, and without a window manager the framework's
+// toFront() raises nothing.
+void raiseWindow (juce::Component& window) { runOnWindow (window, { "xdotool", "windowraise", "WINDOW" }); }
+
 juce::Image windowPicture (juce::Component& window)
 {
     const juce::TemporaryFile file (".png");
-    juce::ChildProcess import;
-    const auto windowId = juce::String::toHexString ((juce::pointer_sized_int) window.getPeer()->getNativeHandle());
 
-    if (! import.start (juce::StringArray { "env", "-u", "LD_PRELOAD", "import", "-silent", "-window", "0x" + windowId,
-                                            file.getFile().getFullPathName() })
-        || ! import.waitForProcessToFinish (10000) || import.getExitCode() != 0)
+    if (! runOnWindow (window, { "import", "-silent", "-window", "WINDOW", file.getFile().getFullPathName() }))
         return {};
 
     return juce::ImageFileFormat::loadFrom (file.getFile());
@@ -130,6 +149,7 @@ juce::Image windowPicture (juce::Component& window)
 #else
 constexpr bool canPictureThePluginView = false;
 
+void raiseWindow (juce::Component&) {}
 juce::Image windowPicture (juce::Component&) { return {}; }
 #endif
 
@@ -297,19 +317,38 @@ TEST (VST3HostHostileInput, NotANumberAutomationWithTheEditorOpenKeepsTheValueTh
     };
 
     // The window's picture once it has stopped changing: the knob and its text repaint
-    // asynchronously, later still when the machine is busy.
-    const auto picture = [&editor, &runHost]
+    // asynchronously, later still when the machine is busy. Tests running beside this one show
+    // windows on the same display, so the window is raised above them before each picture.
+    const auto windowOnTop = [&editor, &runHost]
     {
-        auto last = windowPicture (*editor);
+        raiseWindow (*editor);
+        runHost (50);
+        return windowPicture (*editor);
+    };
+    const auto picture = [&windowOnTop, &runHost]
+    {
+        auto last = windowOnTop();
         for (int attempt = 0; attempt < 30; ++attempt)
         {
             runHost (100);
-            auto next = windowPicture (*editor);
+            auto next = windowOnTop();
             if (! next.isValid() || sameImage (next, last))
                 return next;
             last = next;
         }
         return last;
+    };
+    // Whether the window comes to show the expected picture within a few seconds: another test's
+    // window may still have covered it a moment ago.
+    const auto comesToShow = [&picture, &runHost] (const juce::Image& expected)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            if (sameImage (picture(), expected))
+                return true;
+            runHost (500);
+        }
+        return false;
     };
     runHost (500);
 
@@ -349,7 +388,7 @@ TEST (VST3HostHostileInput, NotANumberAutomationWithTheEditorOpenKeepsTheValueTh
         EXPECT_TRUE (ticked) << "the message loop runs on";
         EXPECT_EQ (save (*plugin), heldState) << "the plug-in keeps its value";
         EXPECT_EQ (parameter->getCurrentValueAsText(), heldText) << "the host's display reads it back";
-        EXPECT_TRUE (! canPictureThePluginView || sameImage (picture(), held)) << "the knob shows it";
+        EXPECT_TRUE (! canPictureThePluginView || comesToShow (held)) << "the knob shows it";
     }
 
     // The framework's window embedding posts calls that must run before the window goes.
