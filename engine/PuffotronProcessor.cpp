@@ -1,8 +1,8 @@
 #include "PuffotronProcessor.h"
 
 #include "FartVoiceState.h"
+#include "FiniteValueParameter.h"
 #include "ParameterTexts.h"
-#include "RawValueGuards.h"
 #include "Utf8Text.h"
 #include "StateTextCheck.h"
 #include "PuffotronEditor.h"
@@ -249,6 +249,34 @@ bool approximatelyEqual (float a, float b) noexcept
 float gainFactor (float decibels) noexcept
 {
     return juce::Decibels::decibelsToGain (decibels);
+}
+
+// The audio side reads every raw value through this guard, in case a value that is not a number
+// gets past the parameters and the restore: the field keeps its last finite value, so the sound
+// stays where the musician had it instead of jumping to a default or falling silent.
+void takeIfFinite (float& field, float rawValue) noexcept
+{
+    if (std::isfinite (rawValue))
+        field = rawValue;
+}
+
+// Whether a saved value attribute holds a number that is finite as the float the parameter keeps,
+// read the way the framework reads it (leading white space, an optional sign, then the number;
+// "nan" and "inf" count as not finite, text without a number at its start counts as none).
+bool holdsFiniteNumber (const juce::String& text)
+{
+    auto start = text.getCharPointer().findEndOfWhitespace();
+
+    if (*start == '-' || *start == '+')
+        ++start;
+
+    if (*start == '.')
+        ++start;
+
+    if (! start.isDigit())
+        return false;
+
+    return std::isfinite (static_cast<float> (text.getDoubleValue()));
 }
 } // namespace
 

@@ -176,6 +176,10 @@ TEST (HostileState, TextCheckPassesTheWritersOutputAndRefusesEachFault)
         { "<a>&#0;</a>", false },
         { "<a>&#xD800;</a>", false },
         { "<a>&#1114111;</a>", true },
+        { "<a>&#1;</a>", true },                            // not well-formed XML, read safely
+        { "<a b=\"<\"/>", true },
+        { "<1a/>", true },
+        { "<a>]]></a>", true },
         { "<a>&#1114112;</a>", false },
         { "<a>&#x;</a>", false },
         { "<a>&amp</a>", false },
