@@ -1,8 +1,8 @@
 #include "PuffotronProcessor.h"
 
 #include "FartVoiceState.h"
+#include "FiniteValueParameter.h"
 #include "ParameterTexts.h"
-#include "RawValueGuards.h"
 #include "Utf8Text.h"
 #include "StateTextCheck.h"
 #include "PuffotronEditor.h"
@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -248,6 +250,34 @@ float gainFactor (float decibels) noexcept
 {
     return juce::Decibels::decibelsToGain (decibels);
 }
+
+// The audio side reads every raw value through this guard, in case a value that is not a number
+// gets past the parameters and the restore: the field keeps its last finite value, so the sound
+// stays where the musician had it instead of jumping to a default or falling silent.
+void takeIfFinite (float& field, float rawValue) noexcept
+{
+    if (std::isfinite (rawValue))
+        field = rawValue;
+}
+
+// Whether a saved value attribute holds a number that is finite as the float the parameter keeps,
+// read the way the framework reads it (leading white space, an optional sign, then the number;
+// "nan" and "inf" count as not finite, text without a number at its start counts as none).
+bool holdsFiniteNumber (const juce::String& text)
+{
+    auto start = text.getCharPointer().findEndOfWhitespace();
+
+    if (*start == '-' || *start == '+')
+        ++start;
+
+    if (*start == '.')
+        ++start;
+
+    if (! start.isDigit())
+        return false;
+
+    return std::isfinite (static_cast<float> (text.getDoubleValue()));
+}
 } // namespace
 
 //==============================================================================
@@ -361,8 +391,51 @@ bool PuffotronProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 }
 
 //==============================================================================
-void PuffotronProcessor::prepareToPlay (double sampleRate, int)
+// Holds the engine for a thread that prepares it, waiting first for a block being rendered to
+// finish.
+class PuffotronProcessor::ScopedPreparing
 {
+public:
+    explicit ScopedPreparing (std::atomic<EngineUse>& engineUseToTake) : engineUse (engineUseToTake)
+    {
+        for (auto expected = EngineUse::free;
+             ! engineUse.compare_exchange_weak (expected, EngineUse::preparing, std::memory_order_acquire);
+             expected = EngineUse::free)
+            std::this_thread::yield();
+    }
+
+    ~ScopedPreparing() { engineUse.store (EngineUse::free, std::memory_order_release); }
+
+private:
+    std::atomic<EngineUse>& engineUse;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedPreparing)
+};
+
+void PuffotronProcessor::PieceSynthesiser::handleMidiEvent (const juce::MidiMessage& message)
+{
+    if (message.getTimeStamp() < eventsBefore)
+        juce::Synthesiser::handleMidiEvent (message);
+}
+
+void PuffotronProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const ScopedPreparing preparing (engineUse);
+
+    pieceSize = maximumExpectedSamplesPerBlock >= 1 && maximumExpectedSamplesPerBlock <= largestBlockSize
+                  ? maximumExpectedSamplesPerBlock
+                  : defaultBlockSize;
+
+    // Written so that a rate that is not a number fails too. Nothing is sized from such a rate.
+    ratePlayable = sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate;
+
+    if (! ratePlayable)
+    {
+        synth.allNotesOff (0, false);
+        keyboardState.reset();
+        return;
+    }
+
     synth.setCurrentPlaybackSampleRate (sampleRate);
     reverb.setSampleRate (sampleRate);
     reverb.reset();
@@ -410,29 +483,63 @@ void PuffotronProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = buffer.getNumChannels();
-
     buffer.clear();
-    updateParameters();
-    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
-    for (const auto metadata : midi)
+    auto expected = EngineUse::free;
+
+    if (engineUse.compare_exchange_strong (expected, EngineUse::rendering, std::memory_order_acquire))
     {
+        if (ratePlayable)
+        {
+            const auto numSamples = buffer.getNumSamples();
+            keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+
+            // The last piece also handles the events the host placed past the block's end, as
+            // the synthesiser does for a whole block.
+            int start = 0;
+            do
+            {
+                const int n = std::min (pieceSize, numSamples - start);
+                const bool last = start + n >= numSamples;
+                synth.eventsBefore = last ? std::numeric_limits<double>::infinity() : static_cast<double> (start + n);
+                renderPiece (buffer, midi, start, n);
+                start += n;
+            } while (start < numSamples);
+        }
+
+        engineUse.store (EngineUse::free, std::memory_order_release);
+    }
+
+    midi.clear();
+}
+
+void PuffotronProcessor::renderPiece (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int start, int numSamples)
+{
+    const auto numChannels = buffer.getNumChannels();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    updateParameters();
+
+    // The first piece also reads the events the host placed before the block's start.
+    for (auto it = start == 0 ? midi.cbegin() : midi.findNextSamplePosition (start); it != midi.cend(); ++it)
+    {
+        const auto metadata = *it;
+
+        if (metadata.samplePosition >= synth.eventsBefore)
+            break;
+
         const auto* data = metadata.data;
 
         if (metadata.numBytes >= 3 && (data[0] & 0xf0) == 0xb0 && data[1] == 1)
             shared.modWheel = static_cast<float> (data[2]) / 127.0f;
     }
 
-    synth.renderNextBlock (buffer, midi, 0, numSamples);
+    synth.renderNextBlock (buffer, midi, start, numSamples);
 
     if (numChannels >= 2)
-        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+        reverb.processStereo (channels[0] + start, channels[1] + start, numSamples);
     else if (numChannels == 1)
-        reverb.processMono (buffer.getWritePointer (0), numSamples);
-
-    auto* const* channels = buffer.getArrayOfWritePointers();
+        reverb.processMono (channels[0] + start, numSamples);
 
     // One smoothed gain per sample index, shared by all channels, then the soft clip on the
     // process's vector path, a group of samples at a time.
@@ -440,21 +547,19 @@ void PuffotronProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     constexpr int chunk = 64;
     float gains[chunk];
 
-    for (int start = 0; start < numSamples; start += chunk)
+    for (int done = 0; done < numSamples; done += chunk)
     {
-        const int n = std::min (chunk, numSamples - start);
+        const int n = std::min (chunk, numSamples - done);
         for (int i = 0; i < n; ++i)
             gains[i] = gainSmoother.getNextValue();
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            float* const samples = channels[ch] + start;
+            float* const samples = channels[ch] + start + done;
             for (int i = kernels.saturate (samples, gains, n); i < n; ++i)
                 samples[i] = voiceMath::tanh (gains[i] * samples[i]);
         }
     }
-
-    midi.clear();
 }
 
 //==============================================================================
@@ -475,51 +580,42 @@ void PuffotronProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    // Only what a saved state holds: the root, and a PARAM element for each parameter whose value
-    // is a finite number, the last one of an id winning. Nothing else of the document reaches the
-    // tree, so nothing else is written back either; a value that is no number counts as absent.
-    juce::ValueTree restored (xml->getTagName());
+    // The value each parameter will hold: the last of its PARAM elements whose value is a finite
+    // number, read as the framework reads a number and put through the parameter's range as the
+    // framework does when it hands the value over. A parameter without such an element keeps its
+    // current value instead of falling back to its default: its raw value itself, since a round
+    // trip through the normalised value can be a bit off.
+    std::map<juce::String, float> values;
+
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            values[withId->paramID] = apvts.getRawParameterValue (withId->paramID)->load();
 
     for (const auto* element : xml->getChildIterator())
     {
         if (element->getTagName() != "PARAM")
             continue;
 
-        const auto id = element->getStringAttribute ("id");
-        const auto value = element->getStringAttribute ("value");
+        const auto text = element->getStringAttribute ("value");
+        const auto value = values.find (element->getStringAttribute ("id"));
 
-        if (apvts.getParameter (id) == nullptr || ! holdsFiniteNumber (value))
+        if (value == values.end() || ! holdsFiniteNumber (text))
             continue;
 
-        auto param = restored.getChildWithProperty ("id", id);
-
-        if (! param.isValid())
-        {
-            param = juce::ValueTree ("PARAM");
-            param.setProperty ("id", id, nullptr);
-            restored.appendChild (param, nullptr);
-        }
-
-        param.setProperty ("value", value, nullptr);
+        const auto* parameter = apvts.getParameter (value->first);
+        value->second = parameter->convertFrom0to1 (parameter->convertTo0to1 (static_cast<float> (text.getDoubleValue())));
     }
 
-    // A parameter the document does not name keeps its current value instead of falling back
-    // to its default when the tree is handed over.
-    juce::StringArray ids;
-    for (auto* parameter : getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            ids.add (withId->paramID);
-    ids.sort (false);
+    // The tree our writer writes for those values: our own root, then one PARAM element for each
+    // parameter, in the order of their ids, holding the value as a number. Nothing else of the
+    // document reaches the tree, so a save right after the restore writes our own bytes.
+    juce::ValueTree restored (apvts.state.getType());
 
-    for (const auto& id : ids)
+    for (const auto& [id, value] : values)
     {
-        if (restored.getChildWithProperty ("id", id).isValid())
-            continue;
-
         juce::ValueTree param ("PARAM");
         param.setProperty ("id", id, nullptr);
-        // The raw value itself: a round trip through the normalised value can be a bit off.
-        param.setProperty ("value", apvts.getRawParameterValue (id)->load(), nullptr);
+        param.setProperty ("value", value, nullptr);
         restored.appendChild (param, nullptr);
     }
 

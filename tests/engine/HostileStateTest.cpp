@@ -10,26 +10,6 @@
 
 namespace
 {
-juce::MemoryBlock save (PuffotronProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-// Values away from every default, so that any block that gets through changes something.
-void setOwnValues (PuffotronProcessor& processor)
-{
-    setPlainValue (processor, ParamIDs::type, 1.0f);
-    setPlainValue (processor, ParamIDs::pressure, 0.8f);
-    setPlainValue (processor, ParamIDs::length, 0.5f);
-    setPlainValue (processor, ParamIDs::flutter, 0.7f);
-    setPlainValue (processor, ParamIDs::cheeks, 0.4f);
-    setPlainValue (processor, ParamIDs::release, 0.3f);
-    setPlainValue (processor, ParamIDs::cabin, 0.3f);
-    setPlainValue (processor, ParamIDs::gain, -17.3f);
-}
-
 // One held note, released halfway: the whole output of both channels.
 std::vector<float> playNote (PuffotronProcessor& processor)
 {
@@ -68,9 +48,9 @@ TEST (HostileState, BlocksAreRefusedOrReadForTheirParametersAlone)
     // What a processor with its own values holds after a block that changes nothing, and after one
     // that restores "gain" alone.
     PuffotronProcessor reference;
-    setOwnValues (reference);
+    setValuesAwayFromDefaults (reference);
     PuffotronProcessor withGain;
-    setOwnValues (withGain);
+    setValuesAwayFromDefaults (withGain);
     const auto gainBlock = hostileStates::blockWithBytes (hostileStates::gainDocument);
     withGain.setStateInformation (gainBlock.getData(), (int) gainBlock.getSize());
     ASSERT_NE (rawValues (withGain), rawValues (reference));
@@ -82,14 +62,14 @@ TEST (HostileState, BlocksAreRefusedOrReadForTheirParametersAlone)
         std::vector<float> sound;
     };
 
-    const Expected unchanged { rawValues (reference), save (reference), playNote (reference) };
-    const Expected gainRestored { rawValues (withGain), save (withGain), playNote (withGain) };
+    const Expected unchanged { rawValues (reference), saveState (reference), playNote (reference) };
+    const Expected gainRestored { rawValues (withGain), saveState (withGain), playNote (withGain) };
     ASSERT_GT (peakOf (unchanged.sound), 0.01f);
 
     PuffotronProcessor other;
     setPlainValue (other, ParamIDs::pressure, 0.25f);
     setPlainValue (other, ParamIDs::gain, 4.0f);
-    const auto valid = save (other);
+    const auto valid = saveState (other);
 
     // Every case but the one for the size limit fits under it, and so shows what it is named for.
     const auto cases = hostileStates::cases();
@@ -99,7 +79,7 @@ TEST (HostileState, BlocksAreRefusedOrReadForTheirParametersAlone)
     {
         SCOPED_TRACE (name);
         PuffotronProcessor processor;
-        setOwnValues (processor);
+        setValuesAwayFromDefaults (processor);
 
         callWithDeadline (name, [&, &block = block] {
             processor.setStateInformation (block.getData(), (int) block.getSize());
@@ -107,13 +87,13 @@ TEST (HostileState, BlocksAreRefusedOrReadForTheirParametersAlone)
 
         const auto& expected = restoresGain ? gainRestored : unchanged;
         EXPECT_EQ (rawValues (processor), expected.values);
-        EXPECT_EQ (save (processor), expected.state);
+        EXPECT_EQ (saveState (processor), expected.state);
         EXPECT_EQ (playNote (processor), expected.sound);
 
         // A valid state still restores and writes back the same block.
         processor.setStateInformation (valid.getData(), (int) valid.getSize());
         EXPECT_EQ (rawValues (processor), rawValues (other));
-        EXPECT_EQ (save (processor), valid);
+        EXPECT_EQ (saveState (processor), valid);
     }
 }
 
@@ -151,8 +131,8 @@ TEST (HostileState, DocumentsOfTheWritersShapeStillRestore)
 TEST (HostileState, TextCheckPassesTheWritersOutputAndRefusesEachFault)
 {
     PuffotronProcessor processor;
-    setOwnValues (processor);
-    const auto block = save (processor);
+    setValuesAwayFromDefaults (processor);
+    const auto block = saveState (processor);
     EXPECT_TRUE (isSafeStateBlock (block.getData(), (int) block.getSize()));
 
     // The size of the block is checked before anything else.
@@ -196,6 +176,10 @@ TEST (HostileState, TextCheckPassesTheWritersOutputAndRefusesEachFault)
         { "<a>&#0;</a>", false },
         { "<a>&#xD800;</a>", false },
         { "<a>&#1114111;</a>", true },
+        { "<a>&#1;</a>", true },                            // not well-formed XML, read safely
+        { "<a b=\"<\"/>", true },
+        { "<1a/>", true },
+        { "<a>]]></a>", true },
         { "<a>&#1114112;</a>", false },
         { "<a>&#x;</a>", false },
         { "<a>&amp</a>", false },
