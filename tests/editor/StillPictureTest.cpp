@@ -32,13 +32,13 @@ struct TwoWayFrames
         openWindow (format);
     }
 
-    // Both frames as a new window's: filled with a colour the editor never draws, so that a pixel
-    // left out by one side shows too. Then the first paint of the whole editor.
+    // Both frames as a new window's, in the colour of pixels that nothing paints, then the first
+    // paint of the whole editor.
     void openWindow (juce::Image::PixelFormat format = juce::Image::RGB)
     {
         const auto size = f.editor->getLocalBounds() * pixelScale;
         fromPicture = juce::Image (format, size.getWidth(), size.getHeight(), false);
-        fromPicture.clear (fromPicture.getBounds(), juce::Colours::magenta);
+        fromPicture.clear (fromPicture.getBounds(), windowframes::unpaintedColour);
         direct = fromPicture.createCopy();
         paint (f.editor->getLocalBounds(), {}, "whole editor");
     }
@@ -228,7 +228,7 @@ TEST (EditorStillPicture, EditorOffWholePixelsOrBeyondTheCanvasIsDrawnDirectly)
         BenchAccess::stopTimer (static_cast<CushionBench&> (Access::bench (*f.editor)));
 
         juce::Image fromPicture (juce::Image::RGB, 1485, 1035, false);
-        fromPicture.clear (fromPicture.getBounds(), juce::Colours::magenta);
+        fromPicture.clear (fromPicture.getBounds(), windowframes::unpaintedColour);
         auto direct = fromPicture.createCopy();
         Access::useStillPicture (*f.editor, false);
         windowframes::paintOver (window, direct, juce::Rectangle<int> (1485, 1035), {}, 1.5f);

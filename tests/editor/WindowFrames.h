@@ -8,6 +8,8 @@
 // of pending repaints is copied, and the comparison of two such frames pixel for pixel.
 namespace windowframes
 {
+const juce::Colour unpaintedColour = juce::Colours::magenta;
+
 // Paints component over frame, only inside region, as the Linux window paints its pending
 // repaints: into a buffer as large as the region's bounds with the origin at their top left (moved
 // by shift, to try other origins), then copied into the frame rectangle by rectangle.
@@ -19,7 +21,10 @@ inline void paintOver (juce::Component& component, juce::Image& frame, const juc
     if (total.isEmpty())
         return;
 
-    juce::Image buffer (frame.getFormat(), total.getWidth() + shift.x, total.getHeight() + shift.y, true);
+    // The window's buffer holds whatever an earlier paint left there: a colour the editor never
+    // draws shows every pixel that nothing paints.
+    juce::Image buffer (frame.getFormat(), total.getWidth() + shift.x, total.getHeight() + shift.y, false);
+    buffer.clear (buffer.getBounds(), unpaintedColour);
     auto inBuffer = region;
     inBuffer.offsetAll (shift - total.getPosition());
 
