@@ -1,7 +1,10 @@
 // The editor as a window shows it while the bench animates. The repaint requests of each tick are
 // collected at the editor, as the window collects them, and only those areas are painted again over
 // the last frame. Beside it runs the same editor with the whole bench repainted on every tick. The
-// two must show the same pixels on every frame.
+// two must show the same pixels on every frame, but for the renderer's cover of the last pixel of
+// a repainted row (windowframes::takeRowEnds). Both paint with the frame's own origin: the
+// renderer's anti-aliasing of the figures shifts a little with the origin of each repaint, which
+// would hide what this test looks for, an area that was not repainted.
 
 #include <gtest/gtest.h>
 
