@@ -57,7 +57,8 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 [ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 
 # A JACK server of our own, which ALSA's default device plays into.
 export JACK_DEFAULT_SERVER="puffotron-measure-$$" JACK_NO_AUDIO_RESERVATION=1
