@@ -1,6 +1,7 @@
 #include "CushionBenchTestAccess.h"
 #include "EditorFrameTestAccess.h"
 #include "RunBenchmarks.h"
+#include "WindowFrames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,19 +9,19 @@
 
 namespace
 {
-// What one tick of the cushion bench makes the window draw.
-enum class Repaint
+// How the editor draws what does not move under the areas a tick repaints.
+enum class StillParts
 {
-    // The whole bench and the editor behind it, as a repaint() of the non-opaque bench asks for.
-    wholeBench,
-    // Only the areas the tick itself asked to repaint.
-    askedAreas,
+    // Copied from the editor's still picture.
+    fromPicture,
+    // Drawn directly by the content and the bench on every paint.
+    drawn,
 };
 
 // One animation tick of the bench in an open editor, with notes held in a number of octaves, and
-// the drawing it causes: the editor painted into a window-sized image, clipped to the region to
-// repaint, as the window does on its next paint. Arguments: octaves, editor width.
-void benchTick (benchmark::State& state, Repaint repaint)
+// the drawing it causes: the areas the tick asked to repaint, painted as the window does on its
+// next paint. Arguments: octaves, editor width.
+void benchTick (benchmark::State& state, StillParts stillParts)
 {
     const auto octaves = static_cast<int> (state.range (0));
     const auto width = static_cast<int> (state.range (1));
@@ -31,13 +32,10 @@ void benchTick (benchmark::State& state, Repaint repaint)
     CushionBenchTestAccess::stopTimer (bench);
     editor->setSize (width, width * PuffotronEditor::designHeight / PuffotronEditor::designWidth);
     editor->setVisible (true);
+    PuffotronEditorTestAccess::useStillPicture (*editor, stillParts == StillParts::fromPicture);
 
     auto* recorder = new RepaintRecorder (*editor);
     editor->setCachedComponentImage (recorder);
-
-    recorder->region.clear();
-    bench.repaint();
-    const auto wholeBench = recorder->region;
 
     // One C per octave: C4 alone, C3 and C4 (two cushions, as when playing C3 to C4), or C1 to C7.
     const int firstCushion = octaves == cushionBench::numCushions ? 0 : 4 - octaves;
@@ -51,10 +49,7 @@ void benchTick (benchmark::State& state, Repaint repaint)
     {
         recorder->region.clear();
         CushionBenchTestAccess::tick (bench);
-
-        juce::LowLevelGraphicsSoftwareRenderer context (window, {}, repaint == Repaint::wholeBench ? wholeBench : recorder->region);
-        juce::Graphics g (context);
-        editor->paintEntireComponent (g, true);
+        windowframes::paintOver (*editor, window, recorder->region);
     };
 
     // The levels rise close to 1; fonts and glyphs are cached as on screen.
@@ -66,9 +61,8 @@ void benchTick (benchmark::State& state, Repaint repaint)
     for (auto _ : state)
     {
         tickAndDraw();
-        const auto& region = repaint == Repaint::wholeBench ? wholeBench : recorder->region;
 
-        for (const auto& r : region)
+        for (const auto& r : recorder->region)
             pixels += (double) r.getWidth() * (double) r.getHeight();
     }
 
@@ -83,12 +77,12 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    // The old and the new way of each case next to each other.
+    // Each case with the still parts drawn directly and copied from the picture, one after the other.
     for (int width : { 980, 1960 })
         for (int octaves : { 1, 2, 7 })
-            for (auto repaint : { Repaint::wholeBench, Repaint::askedAreas })
-                benchmark::RegisterBenchmark (repaint == Repaint::wholeBench ? "benchTick/wholeBench" : "benchTick/askedAreas",
-                                              benchTick, repaint)
+            for (auto stillParts : { StillParts::drawn, StillParts::fromPicture })
+                benchmark::RegisterBenchmark (stillParts == StillParts::drawn ? "benchTick/drawn" : "benchTick/fromPicture",
+                                              benchTick, stillParts)
                     ->ArgNames ({ "octaves", "width" })
                     ->Args ({ octaves, width })
                     ->Unit (benchmark::kMicrosecond);

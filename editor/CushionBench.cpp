@@ -47,10 +47,10 @@ float cushionScale (int index)
 }
 } // namespace cushionBench
 
-using namespace cushionBench;
-
 namespace
 {
+using cushionBench::numCushions;
+
 constexpr float floorHeight = 38.0f;
 constexpr float cornerSize = 12.0f;
 constexpr float bubbleMinLevel = 0.03f;
@@ -260,32 +260,17 @@ void CushionBench::timerCallback()
     // A cushion at rest looks the same at every phase. One that moved is drawn again over both its
     // poses, the last frame's and this one's, so the frame after it settles shows it at rest. A
     // bubble is drawn again only when it shows something else.
-    juce::Range<int> rows;
-
-    auto repaintArea = [this, &rows] (juce::Rectangle<int> area)
-    {
-        repaint (area);
-        rows = rows.isEmpty() ? area.getVerticalRange() : rows.getUnionWith (area.getVerticalRange());
-    };
-
     for (int i = 0; i < numCushions; ++i)
     {
         const float before = levelsBefore[(size_t) i];
         const float now = levels[(size_t) i];
 
         if (before > 0.0f || now > 0.0f)
-            repaintArea (figureArea (i, before, phaseBefore).getUnion (figureArea (i, now, phase)));
+            repaint (figureArea (i, before, phaseBefore).getUnion (figureArea (i, now, phase)));
 
         if (! (bubbleLook (before, notesBefore[(size_t) i], typeBefore) == bubbleLook (now, lastNotes[(size_t) i], typeAtLastTick)))
-            repaintArea (bubbleArea (i));
+            repaint (bubbleArea (i));
     }
-
-    // The software renderer draws the last pixel column of a repaint with the shapes that reach past
-    // it at 255/256 of their cover. A column one bench unit wide at the bench's right edge, in the
-    // rows repainted anyway, keeps that column where a repaint of the whole bench has it, so every
-    // frame is pixel for pixel what a repaint of the whole bench draws.
-    if (! rows.isEmpty())
-        repaint (getWidth() - 1, rows.getStart(), 1, rows.getLength());
 }
 
 void CushionBench::updateLevels (float k)
@@ -294,7 +279,7 @@ void CushionBench::updateLevels (float k)
     {
         int held = -1;
 
-        for (int n = lowestNote + 12 * i; n <= lowestNote + 11 + 12 * i; ++n)
+        for (int n = cushionBench::lowestNote + 12 * i; n <= cushionBench::lowestNote + 11 + 12 * i; ++n)
             if (keyboardState->isNoteOnForChannels (0xffff, n))
                 held = n;
 
@@ -316,96 +301,19 @@ void CushionBench::updateLevels (float k)
 
 void CushionBench::paint (juce::Graphics& g)
 {
-    const float w = (float) getWidth();
-    const float h = (float) getHeight();
-    const float F = h - floorHeight;
+    if (paintsStillParts)
+        paintStillParts (g);
 
-    g.setColour (palette::navyDark.withAlpha (0.55f));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
-
-    const auto& floorPath = layout().floor;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff14606e), 0.0f, F, juce::Colour (0xff0b3a45), 0.0f, h, false));
-    g.fillPath (floorPath);
-
-    {
-        juce::Graphics::ScopedSaveState tiles (g);
-        g.reduceClipRegion (floorPath);
-        g.setColour (juce::Colours::white.withAlpha (0.07f));
-
-        for (int k = 1; 19.0f * (float) k < w; ++k)
-            g.fillRect (juce::Rectangle<float> (19.0f * (float) k, F, 1.0f, floorHeight));
-
-        g.fillRect (juce::Rectangle<float> (0.0f, F + 19.0f, w, 1.0f));
-    }
-
-    g.setColour (palette::gold.withAlpha (0.8f));
-    g.fillRect (juce::Rectangle<float> (0.0f, F, w, 1.5f));
-
-    g.setColour (palette::navyLine);
-    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), cornerSize, 1.0f);
-
-    const int type = typeIndexFromRaw (typeValue->load());
-
-    const auto rangeDash = utf8 (" \xe2\x80\x93 ");
-    const auto noteDot = utf8 (" \xc2\xb7 ");
-
-    for (int i = 0; i < numCushions; ++i)
-    {
-        const auto place = placeOf (i);
-        const float L = levels[(size_t) i];
-
-        // Figures and bubbles outside the area being repainted are not drawn at all: each of their
-        // shapes would otherwise cost the renderer a pass over the whole repainted height.
-        if (g.clipRegionIntersects (figureArea (i, L, phase)))
-            drawCushion (g, place.base, place.scale, i, L);
-
-        g.setFont (nameFont);
-        g.setColour (juce::Colours::white);
-        drawCentredText (g, utf8 (cushionNames[i]), layout().nameAreas[(size_t) i]);
-
-        g.setFont (rangeFont);
-        g.setColour (palette::textLight.withAlpha (0.8f));
-        drawCentredText (g, noteName (lowestNote + 12 * i) + rangeDash + noteName (lowestNote + 11 + 12 * i),
-                         layout().rangeAreas[(size_t) i]);
-
-        const int note = lastNotes[(size_t) i];
-
-        if (bubbleLook (L, note, type).shown && g.clipRegionIntersects (bubbleArea (i)))
-        {
-            const auto& bubble = layout().bubbles[(size_t) i];
-
-            g.setColour (juce::Colours::white.withAlpha (L));
-            g.fillPath (bubble.shape);
-
-            g.setFont (wordFont);
-            g.setColour (palette::navyDeep.withAlpha (L));
-            drawCentredText (g, bubbleWord (type, note), bubble.word);
-
-            g.setFont (noteLineFont);
-            g.setColour (palette::navyMid.withAlpha (L));
-            drawCentredText (g, noteName (note) + noteDot + frequencyText (note), bubble.noteLine);
-        }
-    }
+    paintMovingParts (g);
 }
 
-void CushionBench::drawCushion (juce::Graphics& g, juce::Point<float> base, float s, int i, float L)
+void CushionBench::setPaintsStillParts (bool shouldPaint)
 {
-    traceCushion (g, base, s, i, L, phase);
+    paintsStillParts = shouldPaint;
 }
 
-CushionBench::Place CushionBench::placeOf (int i) const
+void CushionBench::resized()
 {
-    const float c = (float) getWidth() / (float) numCushions;
-    const float F = (float) getHeight() - floorHeight;
-    return { { (float) i * c, 0.0f, c, (float) getHeight() }, { ((float) i + 0.5f) * c - 4.0f, F + 4.0f }, cushionScale (i) };
-}
-
-const CushionBench::Layout& CushionBench::layout()
-{
-    if (laidOut.bounds == getLocalBounds())
-        return laidOut;
-
-    laidOut.bounds = getLocalBounds();
     const float F = (float) getHeight() - floorHeight;
 
     laidOut.floor.clear();
@@ -433,8 +341,101 @@ const CushionBench::Layout& CushionBench::layout()
         bubble.word = { x0, top + 2.0f, bubbleWidth, 22.0f };
         bubble.noteLine = { x0, top + 20.0f, bubbleWidth, 18.0f };
     }
+}
 
-    return laidOut;
+void CushionBench::paintStillParts (juce::Graphics& g)
+{
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const float F = h - floorHeight;
+
+    g.setColour (palette::navyDark.withAlpha (0.55f));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff14606e), 0.0f, F, juce::Colour (0xff0b3a45), 0.0f, h, false));
+    g.fillPath (laidOut.floor);
+
+    {
+        juce::Graphics::ScopedSaveState tiles (g);
+        g.reduceClipRegion (laidOut.floor);
+        g.setColour (juce::Colours::white.withAlpha (0.07f));
+
+        for (int k = 1; 19.0f * (float) k < w; ++k)
+            g.fillRect (juce::Rectangle<float> (19.0f * (float) k, F, 1.0f, floorHeight));
+
+        g.fillRect (juce::Rectangle<float> (0.0f, F + 19.0f, w, 1.0f));
+    }
+
+    g.setColour (palette::gold.withAlpha (0.8f));
+    g.fillRect (juce::Rectangle<float> (0.0f, F, w, 1.5f));
+
+    g.setColour (palette::navyLine);
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), cornerSize, 1.0f);
+
+    // The names and note ranges lie below the figures' shadows: drawn before the figures or after
+    // them, they come out the same.
+    const auto rangeDash = utf8 (" \xe2\x80\x93 ");
+
+    for (int i = 0; i < numCushions; ++i)
+    {
+        g.setFont (nameFont);
+        g.setColour (juce::Colours::white);
+        drawCentredText (g, utf8 (cushionBench::cushionNames[i]), laidOut.nameAreas[(size_t) i]);
+
+        const int firstNote = cushionBench::lowestNote + 12 * i;
+        g.setFont (rangeFont);
+        g.setColour (palette::textLight.withAlpha (0.8f));
+        drawCentredText (g, cushionBench::noteName (firstNote) + rangeDash + cushionBench::noteName (firstNote + 11),
+                         laidOut.rangeAreas[(size_t) i]);
+    }
+}
+
+void CushionBench::paintMovingParts (juce::Graphics& g)
+{
+    const int type = typeIndexFromRaw (typeValue->load());
+    const auto noteDot = utf8 (" \xc2\xb7 ");
+
+    for (int i = 0; i < numCushions; ++i)
+    {
+        const auto place = placeOf (i);
+        const float L = levels[(size_t) i];
+
+        // Figures and bubbles outside the area being repainted are not drawn at all: each of their
+        // shapes would otherwise cost the renderer a pass over the whole repainted height.
+        if (g.clipRegionIntersects (figureArea (i, L, phase)))
+            drawCushion (g, place.base, place.scale, i, L);
+
+        const int note = lastNotes[(size_t) i];
+
+        if (bubbleLook (L, note, type).shown && g.clipRegionIntersects (bubbleArea (i)))
+        {
+            const auto& bubble = laidOut.bubbles[(size_t) i];
+
+            g.setColour (juce::Colours::white.withAlpha (L));
+            g.fillPath (bubble.shape);
+
+            g.setFont (wordFont);
+            g.setColour (palette::navyDeep.withAlpha (L));
+            drawCentredText (g, cushionBench::bubbleWord (type, note), bubble.word);
+
+            g.setFont (noteLineFont);
+            g.setColour (palette::navyMid.withAlpha (L));
+            drawCentredText (g, cushionBench::noteName (note) + noteDot + cushionBench::frequencyText (note), bubble.noteLine);
+        }
+    }
+}
+
+void CushionBench::drawCushion (juce::Graphics& g, juce::Point<float> base, float s, int i, float L)
+{
+    traceCushion (g, base, s, i, L, phase);
+}
+
+CushionBench::Place CushionBench::placeOf (int i) const
+{
+    const float c = (float) getWidth() / (float) numCushions;
+    const float F = (float) getHeight() - floorHeight;
+    return { { (float) i * c, 0.0f, c, (float) getHeight() }, { ((float) i + 0.5f) * c - 4.0f, F + 4.0f },
+             cushionBench::cushionScale (i) };
 }
 
 bool CushionBench::BubbleLook::operator== (const BubbleLook& other) const
@@ -461,7 +462,7 @@ juce::Rectangle<int> CushionBench::figureArea (int i, float L, float p)
 
 juce::Rectangle<int> CushionBench::bubbleArea (int i)
 {
-    const auto& bubble = layout().bubbles[(size_t) i];
+    const auto& bubble = laidOut.bubbles[(size_t) i];
     return padded (bubble.shape.getBounds().getUnion (bubble.word).getUnion (bubble.noteLine));
 }
 

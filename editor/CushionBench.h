@@ -41,6 +41,15 @@ public:
     ~CushionBench() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // The panel, the floor with its tiles and edge, the outline, and the names and note ranges under
+    // the cushions: what looks the same on every frame at one size.
+    void paintStillParts (juce::Graphics& g);
+
+    // Whether paint draws the still parts too. The editor switches it off while it shows them from
+    // its own picture, and on again when that paint is done.
+    void setPaintsStillParts (bool shouldPaint);
 
 private:
     friend struct CushionBenchTestAccess;
@@ -70,16 +79,16 @@ private:
         juce::Rectangle<float> word, noteLine;
     };
 
-    // What the drawing takes from the bench's size alone, made again only when that changes.
+    // The cushions with their clouds and the speech bubbles.
+    void paintMovingParts (juce::Graphics& g);
+
+    // What the drawing takes from the bench's size alone, made again when the size changes.
     struct Layout
     {
-        juce::Rectangle<int> bounds;
         juce::Path floor; // the strip the cushions stand on, its bottom corners rounded
         std::array<juce::Rectangle<float>, cushionBench::numCushions> nameAreas, rangeAreas;
         std::array<Bubble, cushionBench::numCushions> bubbles;
     };
-
-    const Layout& layout();
 
     // What a bubble shows: nothing, or the word and line of a note at one opacity. Two frames
     // whose looks are equal draw the bubble alike.
@@ -108,6 +117,7 @@ private:
     float phase = 0.0f;
     bool firstTick = true;
     int typeAtLastTick = 0;
+    bool paintsStillParts = true;
 
     Layout laidOut;
     const juce::Font nameFont, rangeFont, wordFont, noteLineFont;

@@ -167,7 +167,82 @@ PuffotronEditor::~PuffotronEditor()
     setLookAndFeel (nullptr);
 }
 
-void PuffotronEditor::paint (juce::Graphics&) {}
+void PuffotronEditor::paint (juce::Graphics& g)
+{
+    // The children skip their still parts only in the paint that just copied them.
+    paintStillParts (! showStillPicture (g));
+}
+
+void PuffotronEditor::paintOverChildren (juce::Graphics&)
+{
+    paintStillParts (true);
+}
+
+void PuffotronEditor::paintStillParts (bool shouldPaint)
+{
+    content.paintsStill = shouldPaint;
+    bench.setPaintsStillParts (shouldPaint);
+}
+
+bool PuffotronEditor::showStillPicture (juce::Graphics& g)
+{
+    // The canvas must cover the whole editor (a host may force a size off the ratio, leaving a band
+    // below it that nothing draws), and the editor must lie on whole pixels of the window, where the
+    // picture is copied without resampling.
+    const float canvasHeight = (float) designHeight * (float) getWidth() / (float) designWidth;
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! usesStillPicture || canvasHeight < (float) getHeight() || ! liesOnWholePixels (pixelScale))
+        return false;
+
+    if (stillPicture.isNull() || stillPictureScale != pixelScale)
+    {
+        stillPicture = drawStillPicture (pixelScale);
+        stillPictureScale = pixelScale;
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (stillPicture,
+                            juce::AffineTransform::scale ((float) getWidth() / (float) stillPicture.getWidth(),
+                                                          (float) getHeight() / (float) stillPicture.getHeight()));
+    return true;
+}
+
+juce::Image PuffotronEditor::drawStillPicture (float pixelScale)
+{
+    juce::Image picture (juce::Image::RGB, juce::roundToInt ((float) getWidth() * pixelScale),
+                         juce::roundToInt ((float) getHeight() * pixelScale), false);
+    juce::Graphics g (picture);
+
+    // The transforms, clips and origins in the order in which the window's paint reaches the content
+    // and the bench, so that every pixel comes out as it would there.
+    g.addTransform (juce::AffineTransform::scale (pixelScale));
+    g.addTransform (content.getTransform());
+    g.reduceClipRegion (content.getBounds());
+    g.setOrigin (content.getPosition());
+    content.paintStill (g);
+
+    g.reduceClipRegion (bench.getBounds());
+    g.setOrigin (bench.getPosition());
+    bench.paintStillParts (g);
+    return picture;
+}
+
+bool PuffotronEditor::liesOnWholePixels (float pixelScale) const
+{
+    // The window draws its top-level component at the pixel scale without the transforms that lie
+    // between that component and the editor.
+    auto* top = getTopLevelComponent();
+    juce::AffineTransform between;
+
+    for (auto* c = static_cast<const juce::Component*> (this); c != top; c = c->getParentComponent())
+        between = between.followedBy (c->getTransform());
+
+    const float topScale = pixelScale / std::sqrt (std::abs (between.getDeterminant()));
+    const auto corner = top->getLocalPoint (this, juce::Point<float>()) * topScale;
+    const auto isWhole = [] (float v) { return std::abs (v - std::round (v)) < 0.01f; };
+    return isWhole (corner.x) && isWhole (corner.y);
+}
 
 void PuffotronEditor::parentHierarchyChanged()
 {
@@ -184,6 +259,7 @@ void PuffotronEditor::parentHierarchyChanged()
 
 void PuffotronEditor::resized()
 {
+    stillPicture = {};
     content.setBounds (0, 0, designWidth, designHeight);
     content.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
 

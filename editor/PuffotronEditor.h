@@ -33,6 +33,7 @@ public:
     ~PuffotronEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
 
@@ -43,7 +44,13 @@ public:
         ~Content() override;
         void paint (juce::Graphics& g) override;
 
+        // The background with its stripe and the header: all the canvas draws itself.
+        void paintStill (juce::Graphics& g);
+
         std::unique_ptr<juce::Drawable> badge;
+
+        // Whether paint draws the still parts; off while the editor shows them from its picture.
+        bool paintsStill = true;
     };
 
     static constexpr int designWidth = 980;
@@ -54,6 +61,14 @@ private:
 
     void setupKnob (Knob& knob, const juce::String& parameterId, const juce::String& labelText,
                     const juce::String& tooltip);
+
+    // Copies the still picture into g inside its clip, drawing the picture first when it is missing
+    // or was drawn for another pixel scale. False where it cannot stand in pixel for pixel for
+    // drawing the still parts directly; they are then drawn as usual.
+    bool showStillPicture (juce::Graphics& g);
+    juce::Image drawStillPicture (float pixelScale);
+    void paintStillParts (bool shouldPaint);
+    bool liesOnWholePixels (float pixelScale) const;
 
     PuffotronProcessor& processor;
     MaroviLookAndFeel lnf;
@@ -69,6 +84,13 @@ private:
     std::array<juce::TextButton, 4> typeButtons;
     std::unique_ptr<juce::ParameterAttachment> typeAttachment;
     std::array<Knob, 10> knobs;
+
+    // Everything of the editor that never moves (the content's background and header, the bench's
+    // panel, floor and labels) in the window's pixels at one editor size and pixel scale. Each paint
+    // copies the part inside its clip, so a frame costs what moves, not the size of the window.
+    juce::Image stillPicture;
+    float stillPictureScale = 0.0f;
+    bool usesStillPicture = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PuffotronEditor)
 };

@@ -24,6 +24,12 @@ PuffotronEditor::Content::~Content() = default;
 
 void PuffotronEditor::Content::paint (juce::Graphics& g)
 {
+    if (paintsStill)
+        paintStill (g);
+}
+
+void PuffotronEditor::Content::paintStill (juce::Graphics& g)
+{
     const float w = (float) getWidth();
     const float h = (float) getHeight();
 

@@ -123,6 +123,16 @@ struct CushionBenchPaint : public ::testing::Test
         for (int t = 0; t < n; ++t)
             Access::tick (bench);
     }
+
+    // Cushion i alone at level L and phase p, standing on base at scale s, in a 300 x 200 image.
+    juce::Image drawAlone (juce::Point<float> base, float s, int i, float L, float p)
+    {
+        juce::Image image (juce::Image::ARGB, 300, 200, true);
+        juce::Graphics g (image);
+        Access::setPhase (bench, p);
+        Access::drawCushion (bench, g, base, s, i, L);
+        return image;
+    }
 };
 } // namespace
 
@@ -144,14 +154,7 @@ TEST_F (CushionBenchPaint, QuietBenchLooksTheSameOnEveryFrame)
 
 TEST_F (CushionBenchPaint, QuietCushionDoesNotFollowThePhaseButASoundingOneDoes)
 {
-    auto drawAt = [this] (float phase, float level)
-    {
-        juce::Image image (juce::Image::ARGB, 300, 200, true);
-        juce::Graphics g (image);
-        Access::setPhase (bench, phase);
-        Access::drawCushion (bench, g, { 120.0f, 160.0f }, 0.9f, 2, level);
-        return image;
-    };
+    auto drawAt = [this] (float phase, float level) { return drawAlone ({ 120.0f, 160.0f }, 0.9f, 2, level, phase); };
 
     const juce::Rectangle<int> all (0, 0, 300, 200);
     EXPECT_EQ (differingPixels (drawAt (0.0f, 0.0f), drawAt (1.3f, 0.0f), all), 0);
@@ -266,11 +269,7 @@ TEST_F (CushionBenchPaint, FaceTurnsExcitedOnlyAboveLevelPointThreeFive)
     // The left eye of cushion 0 at scale 1, phase 0: white of the calm eye, left of its pupil.
     auto eyePixel = [this] (float level)
     {
-        juce::Image image (juce::Image::ARGB, 300, 200, true);
-        juce::Graphics g (image);
-        Access::setPhase (bench, 0.0f);
-        Access::drawCushion (bench, g, { 100.0f, 150.0f }, 1.0f, 0, level);
-
+        const auto image = drawAlone ({ 100.0f, 150.0f }, 1.0f, 0, level, 0.0f);
         const float o = 0.55f * level;
         const float W = 104.0f * (1.0f + 0.12f * o);
         const float H = 68.0f * (1.0f - 0.45f * o);
@@ -290,11 +289,7 @@ TEST_F (CushionBenchPaint, CloudsOnlyAboveLevelPointZeroThree)
     // Right of the nozzle, where only clouds are drawn.
     auto cloudPixels = [this] (float level)
     {
-        juce::Image image (juce::Image::ARGB, 300, 200, true);
-        juce::Graphics g (image);
-        Access::setPhase (bench, 0.0f);
-        Access::drawCushion (bench, g, { 100.0f, 150.0f }, 1.0f, 0, level);
-        return visiblePixels (image, { 186, 40, 114, 130 });
+        return visiblePixels (drawAlone ({ 100.0f, 150.0f }, 1.0f, 0, level, 0.0f), { 186, 40, 114, 130 });
     };
 
     EXPECT_EQ (cloudPixels (0.0f), 0);

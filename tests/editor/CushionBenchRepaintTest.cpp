@@ -1,53 +1,23 @@
 // The editor as a window shows it while the bench animates. The repaint requests of each tick are
 // collected at the editor, as the window collects them, and only those areas are painted again over
-// the last frame. Beside it runs the same editor as it was drawn before the bench asked for less:
-// each tick repaints the whole bench. The two must show the same pixels on every frame.
+// the last frame. Beside it runs the same editor with the whole bench repainted on every tick. The
+// two must show the same pixels on every frame, but for the renderer's cover of the last pixel of
+// a repainted row (windowframes::takeRowEnds). Both paint with the frame's own origin: the
+// renderer's anti-aliasing of the figures shifts a little with the origin of each repaint, which
+// would hide what this test looks for, an area that was not repainted.
 
 #include <gtest/gtest.h>
 
 #include "CushionBenchTestAccess.h"
 #include "EditorFrameTestAccess.h"
+#include "WindowFrames.h"
 
 #include <functional>
+#include <iostream>
 
 namespace
 {
 using BenchAccess = CushionBenchTestAccess;
-
-// The editor painted over an earlier frame, only inside region, as the window paints its pending
-// repaints.
-juce::Image paintOver (PuffotronEditor& editor, const juce::Image& frame, const juce::RectangleList<int>& region)
-{
-    auto image = frame.createCopy();
-    juce::LowLevelGraphicsSoftwareRenderer context (image, {}, region);
-    juce::Graphics g (context);
-    editor.paintEntireComponent (g, true);
-    return image;
-}
-
-// The pixels in which two frames differ and the smallest rectangle that holds them.
-struct Difference
-{
-    int pixels = 0;
-    juce::Rectangle<int> area;
-};
-
-Difference difference (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
-    Difference d;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
-            {
-                ++d.pixels;
-                d.area = d.area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : d.area.getUnion ({ x, y, 1, 1 });
-            }
-
-    return d;
-}
 
 double areaOf (const juce::RectangleList<int>& region)
 {
@@ -72,7 +42,7 @@ struct TwoWayEditor
         // The first frame, as the window opens: the whole editor.
         BenchAccess::tick (bench());
         asked = testutil::paintIntoImage (*f.editor, f.editor->getWidth(), f.editor->getHeight());
-        whole = asked;
+        whole = asked.createCopy();
 
         recorder->region.clear();
         bench().repaint();
@@ -96,16 +66,18 @@ struct TwoWayEditor
             if (t % ticksPerPaint != 0 && t != n)
                 continue;
 
-            const auto previous = whole;
-            asked = paintOver (*f.editor, asked, recorder->region);
-            whole = paintOver (*f.editor, whole, wholeBench);
-            askedPixels = juce::jmax (askedPixels, areaOf (recorder->region));
+            const auto previous = whole.createCopy();
+            const auto region = recorder->region;
+            windowframes::paintInPlace (*f.editor, asked, region);
+            windowframes::paintInPlace (*f.editor, whole, wholeBench);
+            askedPixels = juce::jmax (askedPixels, areaOf (region));
             recorder->region.clear();
 
-            const auto d = difference (asked, whole);
+            rowEndPixels += windowframes::takeRowEnds (asked, whole, region);
+            const auto d = windowframes::difference (asked, whole);
             EXPECT_EQ (d.pixels, 0) << f.editor->getWidth() << " wide, " << what << ", tick " << t
                                     << ": differing pixels within " << d.area.toString();
-            framesThatChanged += difference (previous, whole).pixels > 0 ? 1 : 0;
+            framesThatChanged += windowframes::difference (previous, whole).pixels > 0 ? 1 : 0;
         }
     }
 
@@ -114,8 +86,8 @@ struct TwoWayEditor
     {
         f.parameter (ParamIDs::type).setValueNotifyingHost ((float) type / 3.0f);
         editortest::pumpMessages();
-        asked = paintOver (*f.editor, asked, recorder->region);
-        whole = paintOver (*f.editor, whole, recorder->region);
+        windowframes::paintInPlace (*f.editor, asked, recorder->region);
+        windowframes::paintInPlace (*f.editor, whole, recorder->region);
         recorder->region.clear();
     }
 
@@ -124,6 +96,7 @@ struct TwoWayEditor
     juce::RectangleList<int> wholeBench;
     juce::Image asked, whole;
 
+    int rowEndPixels = 0;
     int framesThatChanged = 0;
     double askedPixels = 0.0; // the largest region one painted frame asked for
 };
@@ -174,5 +147,7 @@ TEST (CushionBenchRepaint, AskedAreasPaintWhatTheWholeBenchPaints)
         e.setSoundType (3);
         e.run ("sound type changed while idle", 3);
         EXPECT_EQ (e.framesThatChanged, changedBeforeIdle);
+        std::cout << width << " wide: " << e.rowEndPixels << " pixels at the end of a repainted row within "
+                  << windowframes::rowEndTolerance << " of 255 of the whole repaint\n";
     }
 }

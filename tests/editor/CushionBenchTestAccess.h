@@ -15,10 +15,10 @@ struct CushionBenchTestAccess
 
     // The boxes the bench lays out for the name and the note range under cushion i, and for the
     // two lines of its speech bubble.
-    static juce::Rectangle<float> nameArea (CushionBench& b, int i) { return b.layout().nameAreas[(size_t) i]; }
-    static juce::Rectangle<float> rangeArea (CushionBench& b, int i) { return b.layout().rangeAreas[(size_t) i]; }
-    static juce::Rectangle<float> bubbleWordArea (CushionBench& b, int i) { return b.layout().bubbles[(size_t) i].word; }
-    static juce::Rectangle<float> bubbleNoteLineArea (CushionBench& b, int i) { return b.layout().bubbles[(size_t) i].noteLine; }
+    static juce::Rectangle<float> nameArea (CushionBench& b, int i) { return b.laidOut.nameAreas[(size_t) i]; }
+    static juce::Rectangle<float> rangeArea (CushionBench& b, int i) { return b.laidOut.rangeAreas[(size_t) i]; }
+    static juce::Rectangle<float> bubbleWordArea (CushionBench& b, int i) { return b.laidOut.bubbles[(size_t) i].word; }
+    static juce::Rectangle<float> bubbleNoteLineArea (CushionBench& b, int i) { return b.laidOut.bubbles[(size_t) i].noteLine; }
 
     static void drawCushion (CushionBench& b, juce::Graphics& g, juce::Point<float> base, float s, int i, float L)
     {

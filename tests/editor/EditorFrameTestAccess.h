@@ -23,6 +23,10 @@ struct PuffotronEditorTestAccess
     static Knob& knob (PuffotronEditor& e, int i) { return e.knobs[(size_t) i]; }
     static MaroviLookAndFeel& lookAndFeel (PuffotronEditor& e) { return e.lnf; }
 
+    // Off: every paint draws the still parts directly instead of copying them from the picture.
+    static void useStillPicture (PuffotronEditor& e, bool shouldUse) { e.usesStillPicture = shouldUse; }
+    static const juce::Image& stillPicture (PuffotronEditor& e) { return e.stillPicture; }
+
     static void setupKnob (PuffotronEditor& e, Knob& knob, const juce::String& id, const juce::String& label,
                            const juce::String& tooltip)
     {

@@ -44,19 +44,27 @@ float plainValue (juce::RangedAudioParameter& parameter)
 {
     return parameter.convertFrom0to1 (parameter.getValue());
 }
+
+// Runs check on each knob from left to right with its row of the table and its parameter; a
+// failure names the parameter.
+template <typename Check>
+void forEachKnob (EditorFixture& f, Check&& check)
+{
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto& row = knobRows[i];
+        SCOPED_TRACE (row.id);
+        check (i, row, Access::knob (*f.editor, i), f.parameter (row.id));
+    }
+}
 } // namespace
 
 TEST (Knobs, NamesTooltipsAndSettingsLeftToRight)
 {
     EditorFixture f;
-    auto& editor = *f.editor;
 
-    for (int i = 0; i < 10; ++i)
+    forEachKnob (f, [] (int, const KnobRow& row, Knob& knob, juce::RangedAudioParameter&)
     {
-        const auto& row = knobRows[i];
-        auto& knob = Access::knob (editor, i);
-        SCOPED_TRACE (row.id);
-
         EXPECT_EQ (knob.label.getText(), utf8 (row.label));
         EXPECT_EQ (knob.label.getJustificationType(), juce::Justification::centred);
         EXPECT_FALSE (knob.label.isColourSpecified (juce::Label::textColourId));
@@ -73,20 +81,16 @@ TEST (Knobs, NamesTooltipsAndSettingsLeftToRight)
         EXPECT_TRUE (rotary.stopAtEnd);
 
         ASSERT_NE (knob.attachment, nullptr);
-    }
+    });
 }
 
 TEST (Knobs, ValueBoxesShowTheParameterTexts)
 {
     EditorFixture f;
-    auto& editor = *f.editor;
 
-    for (int i = 0; i < 10; ++i)
+    forEachKnob (f, [] (int, const KnobRow& row, Knob& knob, juce::RangedAudioParameter& parameter)
     {
-        const auto& row = knobRows[i];
-        auto& slider = Access::knob (editor, i).slider;
-        SCOPED_TRACE (row.id);
-
+        auto& slider = knob.slider;
         auto* box = valueBox (slider);
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getText(), row.defaultText);
@@ -94,11 +98,10 @@ TEST (Knobs, ValueBoxesShowTheParameterTexts)
         EXPECT_TRUE (box->isEditable());
 
         // The slider takes the parameter's range and its current value.
-        auto& parameter = f.parameter (row.id);
         EXPECT_FLOAT_EQ ((float) slider.getMinimum(), parameter.getNormalisableRange().start);
         EXPECT_FLOAT_EQ ((float) slider.getMaximum(), parameter.getNormalisableRange().end);
         EXPECT_FLOAT_EQ ((float) slider.getValue(), plainValue (parameter));
-    }
+    });
 
     // Odd values read as the parameter reads them.
     auto& editorRef = *f.editor;
@@ -113,15 +116,10 @@ TEST (Knobs, ValueBoxesShowTheParameterTexts)
 TEST (Knobs, TurningAKnobChangesItsParameter)
 {
     EditorFixture f;
-    auto& editor = *f.editor;
 
-    for (int i = 0; i < 10; ++i)
+    forEachKnob (f, [&f] (int i, const KnobRow& row, Knob& knob, juce::RangedAudioParameter& parameter)
     {
-        const auto& row = knobRows[i];
-        auto& slider = Access::knob (editor, i).slider;
-        auto& parameter = f.parameter (row.id);
-        SCOPED_TRACE (row.id);
-
+        auto& slider = knob.slider;
         const auto& range = parameter.getNormalisableRange();
         const auto target = range.snapToLegalValue (range.convertFrom0to1 (0.3f));
         slider.setValue (target, juce::sendNotificationSync);
@@ -133,7 +131,7 @@ TEST (Knobs, TurningAKnobChangesItsParameter)
         for (int j = i + 1; j < 10; ++j)
             EXPECT_EQ (f.parameter (knobRows[j].id).getValue(), f.parameter (knobRows[j].id).getDefaultValue())
                 << knobRows[j].id;
-    }
+    });
 }
 
 TEST (Knobs, DraggingUpRaisesAndStopsAtTheEnds)
@@ -170,15 +168,10 @@ TEST (Knobs, DoubleClickReturnsToTheDefault)
 {
     EditorFixture f;
     OnDesktop window (*f.editor);
-    auto& editor = *f.editor;
 
-    for (int i = 0; i < 10; ++i)
+    forEachKnob (f, [] (int, const KnobRow& row, Knob& knobRow, juce::RangedAudioParameter& parameter)
     {
-        const auto& row = knobRows[i];
-        auto& parameter = f.parameter (row.id);
-        juce::Component& knob = Access::knob (editor, i).slider;
-        SCOPED_TRACE (row.id);
-
+        juce::Component& knob = knobRow.slider;
         parameter.setValueNotifyingHost (0.9f);
         ASSERT_NE (parameter.getValue(), parameter.getDefaultValue());
 
@@ -186,21 +179,17 @@ TEST (Knobs, DoubleClickReturnsToTheDefault)
         knob.mouseDoubleClick (mouseEvent (knob, centre, centre, 2));
 
         EXPECT_NEAR (parameter.getValue(), parameter.getDefaultValue(), 1.0e-4f);
-        EXPECT_EQ (valueBox (Access::knob (editor, i).slider)->getText(), row.defaultText);
-    }
+        EXPECT_EQ (valueBox (knobRow.slider)->getText(), row.defaultText);
+    });
 }
 
 TEST (Knobs, ParameterChangesMoveTheKnobs)
 {
     EditorFixture f;
-    auto& editor = *f.editor;
 
-    for (int i = 0; i < 10; ++i)
+    forEachKnob (f, [] (int, const KnobRow&, Knob& knob, juce::RangedAudioParameter& parameter)
     {
-        const auto& row = knobRows[i];
-        auto& parameter = f.parameter (row.id);
-        auto& slider = Access::knob (editor, i).slider;
-        SCOPED_TRACE (row.id);
+        auto& slider = knob.slider;
 
         // On the message thread the knob follows at once.
         parameter.setValueNotifyingHost (0.25f);
@@ -213,7 +202,7 @@ TEST (Knobs, ParameterChangesMoveTheKnobs)
         pumpMessages();
         EXPECT_NEAR (slider.valueToProportionOfLength (slider.getValue()), 0.75, 2.0e-3);
         EXPECT_EQ (valueBox (slider)->getText(), parameter.getCurrentValueAsText());
-    }
+    });
 }
 
 TEST (Knobs, TypedTextIsReadByTheParameter)
