@@ -21,10 +21,6 @@ toolchain=$root/cmake/mingw-w64.cmake
 # Bump when the way the libraries are built changes, so caches from older runs are rebuilt.
 deps_recipe=1
 
-have_sources() {
-    apt-cache showsrc libjpeg-turbo 2>/dev/null | grep -q '^Package:'
-}
-
 # The newest source may be a security update whose files the mirror lacks; the release's own
 # version is the fallback.
 fetch_source() {
@@ -57,7 +53,7 @@ build_deps() {
     require_package googletest /usr/src/googletest
 
     echo "Building libjpeg, libpng and GoogleTest for MinGW into $deps_dir"
-    have_sources || {
+    have_debian_sources || {
         echo "FAIL: apt has no Debian source packages (deb-src entries); add them with: bash scripts/setup-debian.sh test" >&2
         exit 1
     }
@@ -96,6 +92,8 @@ build_deps() {
 
 # shellcheck source=scripts/require-package.sh
 . "$root/scripts/require-package.sh"
+# shellcheck source=scripts/debian-apt.sh
+. "$root/scripts/debian-apt.sh"
 require_package g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix
 require_package binutils-mingw-w64-x86-64 x86_64-w64-mingw32-windres
 require_package libz-mingw-w64-dev /usr/x86_64-w64-mingw32/lib/libz.a

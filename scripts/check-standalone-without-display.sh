@@ -2,7 +2,8 @@
 # Starts the standalone program where it cannot open a window: with DISPLAY unset and with a
 # display that does not answer. Each time it must say in one line on standard error that it needs
 # a graphical display, name the display (or that none is set), point to xvfb-run, and exit with
-# status 1: no crash, no core dump, no hang.
+# status 1: no crash, no core dump, no hang. With DISPLAY unset it must not try ":0" either, so the
+# message decides that case wherever a display answers there or not.
 #
 #   scripts/check-standalone-without-display.sh <program>
 set -euo pipefail
@@ -10,34 +11,22 @@ set -euo pipefail
 [ -x "${1:?usage: check-standalone-without-display.sh <program>}" ] || { echo "FAIL: no program at $1" >&2; exit 1; }
 program=$(realpath "$1")
 
-# shellcheck source=scripts/require-package.sh
-. "$(dirname "$0")/require-package.sh"
-
 work=$(mktemp -d)
-zero_pid=""
-cleanup() {
-    [ -z "$zero_pid" ] || kill "$zero_pid" 2> /dev/null || true
-    rm -rf "$work"
+trap 'rm -rf "$work"' EXIT
+
+# A display that nothing answers: a number no X server on this machine holds or listens for, by
+# any of the ways an X client tries (socket file, abstract socket, lock file, TCP port 6000 + n).
+# Nothing is started for it, so no real display is taken and no lock file is left.
+display_is_free() {
+    local number=$1 port
+    port=$(printf '%04X' $((6000 + number)))
+    [ ! -e "/tmp/.X11-unix/X$number" ] && [ ! -e "/tmp/.X$number-lock" ] \
+        && ! awk -v socket="@/tmp/.X11-unix/X$number" '$NF == socket { found = 1 } END { exit !found }' /proc/net/unix \
+        && ! cat /proc/net/tcp /proc/net/tcp6 2> /dev/null \
+            | awk -v port="$port" '$4 == "0A" && $2 ~ (":" port "$") { found = 1 } END { exit !found }'
 }
-trap cleanup EXIT
-
-# Without DISPLAY the framework would try ":0": where nothing answers there, an X server of our own
-# does while the cases run, so that DISPLAY alone must decide. (Best effort: tests running beside
-# this one start and stop their own servers, and one of them may hold ":0" for a while.)
-require_package x11-utils xprop
-if ! DISPLAY=:0 xprop -root > /dev/null 2>&1; then
-    require_package xvfb Xvfb
-    Xvfb :0 -nolisten tcp > /dev/null 2>&1 &
-    zero_pid=$!
-    for _ in $(seq 1 50); do
-        DISPLAY=:0 xprop -root > /dev/null 2>&1 && break
-        sleep 0.1
-    done
-fi
-
-# A display number that no X server on this machine holds.
 silent=4000
-while [ -e "/tmp/.X11-unix/X$silent" ] || [ -e "/tmp/.X$silent-lock" ]; do
+until display_is_free "$silent"; do
     silent=$((silent + 1))
 done
 

@@ -11,18 +11,24 @@
 # For each step it prints the wall time (and how much of it the package set-up took), the packages
 # installed, their download and installed sizes, and the result.
 #
+# It runs in a private mount namespace of its own: what it mounts inside the system (/proc, /sys,
+# /dev, /dev/pts, /dev/shm) never reaches this machine's mounts and goes when it ends. On this
+# machine it installs debootstrap alone.
+#
 #   sudo bash scripts/prove-fresh-debian.sh [--test-only] [ref]
 #
 # ref: the branch, tag or commit to prove (default main). --test-only runs only the test command,
 # to measure its set-up on a fresh system. PUFFOTRON_FRESH_DIR sets the work folder (default
-# /var/tmp/puffotron-fresh-debian): the system goes to <folder>/system and is removed after a
-# successful run, the logs stay in <folder>/logs.
+# /var/tmp/puffotron-fresh-debian; a relative one is taken from the current folder, and it must not
+# hold white space): the system goes to <folder>/system and is removed after a successful run, the
+# logs stay in <folder>/logs.
 
 # Bash reads a script while it runs it: the braces make it read all of it first, so that editing or
 # checking out the project while this runs cannot change the run.
 {
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+arguments=("$@")
 
 run_command=yes
 if [ "${1:-}" = --test-only ]; then
@@ -30,16 +36,31 @@ if [ "${1:-}" = --test-only ]; then
     shift
 fi
 ref=${1:-main}
-work=${PUFFOTRON_FRESH_DIR:-/var/tmp/puffotron-fresh-debian}
-system=$work/system
-logs=$work/logs
 suite=bookworm
 
 [ "$(id -u)" -eq 0 ] || { echo "debootstrap, chroot and mount need root: sudo bash $0 $*" >&2; exit 1; }
 commit=$(git -C "$root" rev-parse --verify --quiet "$ref^{commit}") \
     || { echo "no commit named '$ref' in $root" >&2; exit 1; }
 
-bash "$root/scripts/setup-debian.sh" run debootstrap
+# The folder as the kernel names its mounts: absolute, without links. The kernel writes white space
+# in mount points as escapes, so a folder with any would never match its own mounts.
+work=$(realpath --canonicalize-missing -- "${PUFFOTRON_FRESH_DIR:-/var/tmp/puffotron-fresh-debian}")
+case "$work" in
+    /) echo "PUFFOTRON_FRESH_DIR must not be /" >&2; exit 1 ;;
+    *[[:space:]\\]*) echo "PUFFOTRON_FRESH_DIR must not hold white space or backslashes: '$work'" >&2; exit 1 ;;
+esac
+system=$work/system
+logs=$work/logs
+
+# Everything below runs in a mount namespace of its own whose mounts propagate nowhere: the system's
+# /dev, /proc and the rest can never reach this machine's mounts, and they go with the namespace.
+if [ "${PUFFOTRON_FRESH_NAMESPACE:-}" != "$$" ]; then
+    # shellcheck source=scripts/debian-apt.sh
+    . "$root/scripts/debian-apt.sh"
+    install_missing_packages debootstrap
+    exec env PUFFOTRON_FRESH_NAMESPACE=$$ PUFFOTRON_FRESH_DIR="$work" \
+        unshare --mount --propagation private bash "$0" "${arguments[@]}"
+fi
 
 # Everything mounted below the system, deepest first.
 mounts_below() {

@@ -40,46 +40,28 @@ case "$use" in
 esac
 packages+=("$@")
 
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-
-have_sources() {
-    apt-cache showsrc libjpeg-turbo 2>/dev/null | grep -q '^Package:'
-}
+# shellcheck source=scripts/debian-apt.sh
+. "$(dirname "$0")/debian-apt.sh"
 
 # apt-get source needs deb-src entries: mirror the Debian repositories already configured.
 ensure_deb_src() {
-    have_sources && return 0
+    have_debian_sources && return 0
 
     local list=/etc/apt/sources.list.d/puffotron-deb-src
     if [ ! -e "$list.sources" ] && [ ! -e "$list.list" ]; then
         echo "Adding deb-src entries for the configured Debian repositories"
         local stanzas lines
-        stanzas=$(awk '
-            BEGIN { RS = ""; ORS = "\n\n" }
-            /(^|\n)Types:[^\n]*(^|[ \t])deb([ \t]|\n|$)/ && /(^|\n)URIs:[^\n]*debian/ {
-                sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print
-            }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-        lines=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
-            | grep -E '^deb[[:space:]].*debian' | sed -E 's/^deb([[:space:]])/deb-src\1/' || true)
-        [ -z "$stanzas" ] || printf '%s\n' "$stanzas" | "${sudo_cmd[@]}" tee "$list.sources" >/dev/null
-        [ -z "$lines" ] || printf '%s\n' "$lines" | "${sudo_cmd[@]}" tee "$list.list" >/dev/null
+        stanzas=$(debian_repository_stanzas deb-src)
+        lines=$(debian_repository_lines deb-src)
+        [ -z "$stanzas" ] || printf '%s\n' "$stanzas" | "${apt_sudo[@]}" tee "$list.sources" > /dev/null
+        [ -z "$lines" ] || printf '%s\n' "$lines" | "${apt_sudo[@]}" tee "$list.list" > /dev/null
     fi
 
-    "${sudo_cmd[@]}" apt-get update -qq
-    have_sources || { echo "No Debian source packages available (deb-src)" >&2; exit 1; }
+    "${apt_sudo[@]}" apt-get update -qq
+    have_debian_sources || { echo "No Debian source packages available (deb-src)" >&2; exit 1; }
 }
 
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_missing_packages "${packages[@]}"
 
 # The Windows cross build builds libjpeg, libpng and GoogleTest from Debian's source packages.
 [ "$use" != test ] || ensure_deb_src

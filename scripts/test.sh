@@ -9,8 +9,9 @@ bash scripts/setup-debian.sh test
 . scripts/virtual-display.sh
 
 build_dir=${PUFFOTRON_BUILD_DIR:-build}
+# A warning in our own code fails the build (the framework's code compiles without warnings).
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUFFOTRON_BUILD_TESTS=ON -DPUFFOTRON_WINDOWS_TESTS=ON \
-    -DPUFFOTRON_BUILD_BENCH=ON
+    -DPUFFOTRON_BUILD_BENCH=ON -DPUFFOTRON_WARNINGS_AS_ERRORS=ON
 cmake --build "$build_dir"
 
 # The editor tests and the standalone checks need an X display; Xvfb provides one.

@@ -59,7 +59,9 @@ TEST_F (CushionBenchTicks, HeldOctaveRisesAsOneMinusPointSevenToTheTicks)
 
     for (int i = 0; i < 7; ++i)
         if (i != 3)
+        {
             EXPECT_EQ (level (i), 0.0f) << "cushion " << i;
+        }
 }
 
 TEST_F (CushionBenchTicks, FirstTickAfterANoteGivesLevelPointThree)

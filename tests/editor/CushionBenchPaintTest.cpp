@@ -186,7 +186,9 @@ TEST_F (CushionBenchPaint, SoundingCushionShowsItsWordAndNote)
     // The other cushions stay quiet and show no bubble.
     for (int i = 0; i < 7; ++i)
         if (i != 3)
+        {
             EXPECT_TRUE (findBubble (image, i).isEmpty()) << "cushion " << i;
+        }
 }
 
 TEST_F (CushionBenchPaint, SoundTypeIsTruncatedAndClampedAtPaintTime)

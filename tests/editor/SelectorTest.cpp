@@ -112,7 +112,9 @@ TEST (Selectors, ButtonsCarryTheChoiceTextsTooltipsAndConnectedEdges)
         EXPECT_FALSE (row.button.getClickingTogglesState());
 
         if (row.tooltip != nullptr)
+        {
             EXPECT_EQ (row.button.getTooltip(), utf8 (row.tooltip));
+        }
     }
 
     // The one-shot tooltip follows the hold tooltip's pattern: a comparison, a colon, what happens.
@@ -221,7 +223,9 @@ TEST (Selectors, ClickOnAnOffButtonSendsOneCompleteGesture)
         EXPECT_FLOAT_EQ (parameter.convertFrom0to1 (parameter.getValue()), (float) c.to);
 
         if (! c.typeRow)
+        {
             EXPECT_EQ (Access::modeInfo (editor).getText(), c.to == 1 ? oneShotText : holdText);
+        }
     }
 }
 
