@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -361,8 +362,51 @@ bool PuffotronProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 }
 
 //==============================================================================
-void PuffotronProcessor::prepareToPlay (double sampleRate, int)
+// Holds the engine for a thread that prepares it, waiting first for a block being rendered to
+// finish.
+class PuffotronProcessor::ScopedPreparing
 {
+public:
+    explicit ScopedPreparing (std::atomic<EngineUse>& engineUseToTake) : engineUse (engineUseToTake)
+    {
+        for (auto expected = EngineUse::free;
+             ! engineUse.compare_exchange_weak (expected, EngineUse::preparing, std::memory_order_acquire);
+             expected = EngineUse::free)
+            std::this_thread::yield();
+    }
+
+    ~ScopedPreparing() { engineUse.store (EngineUse::free, std::memory_order_release); }
+
+private:
+    std::atomic<EngineUse>& engineUse;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedPreparing)
+};
+
+void PuffotronProcessor::PieceSynthesiser::handleMidiEvent (const juce::MidiMessage& message)
+{
+    if (message.getTimeStamp() < eventsBefore)
+        juce::Synthesiser::handleMidiEvent (message);
+}
+
+void PuffotronProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const ScopedPreparing preparing (engineUse);
+
+    pieceSize = maximumExpectedSamplesPerBlock >= 1 && maximumExpectedSamplesPerBlock <= largestBlockSize
+                  ? maximumExpectedSamplesPerBlock
+                  : defaultBlockSize;
+
+    // Written so that a rate that is not a number fails too. Nothing is sized from such a rate.
+    ratePlayable = sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate;
+
+    if (! ratePlayable)
+    {
+        synth.allNotesOff (0, false);
+        keyboardState.reset();
+        return;
+    }
+
     synth.setCurrentPlaybackSampleRate (sampleRate);
     reverb.setSampleRate (sampleRate);
     reverb.reset();
@@ -410,29 +454,63 @@ void PuffotronProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = buffer.getNumChannels();
-
     buffer.clear();
-    updateParameters();
-    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
-    for (const auto metadata : midi)
+    auto expected = EngineUse::free;
+
+    if (engineUse.compare_exchange_strong (expected, EngineUse::rendering, std::memory_order_acquire))
     {
+        if (ratePlayable)
+        {
+            const auto numSamples = buffer.getNumSamples();
+            keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+
+            // The last piece also handles the events the host placed past the block's end, as
+            // the synthesiser does for a whole block.
+            int start = 0;
+            do
+            {
+                const int n = std::min (pieceSize, numSamples - start);
+                const bool last = start + n >= numSamples;
+                synth.eventsBefore = last ? std::numeric_limits<double>::infinity() : static_cast<double> (start + n);
+                renderPiece (buffer, midi, start, n);
+                start += n;
+            } while (start < numSamples);
+        }
+
+        engineUse.store (EngineUse::free, std::memory_order_release);
+    }
+
+    midi.clear();
+}
+
+void PuffotronProcessor::renderPiece (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int start, int numSamples)
+{
+    const auto numChannels = buffer.getNumChannels();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    updateParameters();
+
+    // The first piece also reads the events the host placed before the block's start.
+    for (auto it = start == 0 ? midi.cbegin() : midi.findNextSamplePosition (start); it != midi.cend(); ++it)
+    {
+        const auto metadata = *it;
+
+        if (metadata.samplePosition >= synth.eventsBefore)
+            break;
+
         const auto* data = metadata.data;
 
         if (metadata.numBytes >= 3 && (data[0] & 0xf0) == 0xb0 && data[1] == 1)
             shared.modWheel = static_cast<float> (data[2]) / 127.0f;
     }
 
-    synth.renderNextBlock (buffer, midi, 0, numSamples);
+    synth.renderNextBlock (buffer, midi, start, numSamples);
 
     if (numChannels >= 2)
-        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+        reverb.processStereo (channels[0] + start, channels[1] + start, numSamples);
     else if (numChannels == 1)
-        reverb.processMono (buffer.getWritePointer (0), numSamples);
-
-    auto* const* channels = buffer.getArrayOfWritePointers();
+        reverb.processMono (channels[0] + start, numSamples);
 
     // One smoothed gain per sample index, shared by all channels, then the soft clip on the
     // process's vector path, a group of samples at a time.
@@ -440,21 +518,19 @@ void PuffotronProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     constexpr int chunk = 64;
     float gains[chunk];
 
-    for (int start = 0; start < numSamples; start += chunk)
+    for (int done = 0; done < numSamples; done += chunk)
     {
-        const int n = std::min (chunk, numSamples - start);
+        const int n = std::min (chunk, numSamples - done);
         for (int i = 0; i < n; ++i)
             gains[i] = gainSmoother.getNextValue();
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            float* const samples = channels[ch] + start;
+            float* const samples = channels[ch] + start + done;
             for (int i = kernels.saturate (samples, gains, n); i < n; ++i)
                 samples[i] = voiceMath::tanh (gains[i] * samples[i]);
         }
     }
-
-    midi.clear();
 }
 
 //==============================================================================
