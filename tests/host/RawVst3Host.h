@@ -13,6 +13,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <juce_core/juce_core.h>
@@ -414,6 +415,19 @@ public:
                 return info.id;
         }
         return 0xffffffff;
+    }
+
+    // The parameter through which the host sends a MIDI controller of channel 1.
+    Vst::ParamID midiControllerId (Vst::CtrlNumber controller)
+    {
+        Vst::IMidiMapping* mapping = nullptr;
+        Vst::ParamID id = 0xffffffff;
+        if (this->controller->queryInterface (Vst::IMidiMapping::iid, reinterpret_cast<void**> (&mapping)) == kResultOk)
+        {
+            mapping->getMidiControllerAssignment (0, 0, controller, id);
+            mapping->release();
+        }
+        return id;
     }
 
     ~Plugin()
