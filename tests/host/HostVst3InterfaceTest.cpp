@@ -4,11 +4,12 @@
 // sanitizer run the child carries the address sanitizer too.
 
 #include "HostileStates.h"
-#include "RawVst3Host.h"
 
 #include <gtest/gtest.h>
 
 #if JUCE_LINUX
+
+#include "RawVst3Host.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,16 +47,33 @@ using Outcome = std::string;
         ::testing::ExitedWithCode (0), "")                                                           \
         << name
 
-// Without the sanitizer a runaway allocation ends as std::bad_alloc instead of taking the
-// machine's memory (the sanitizer reserves its shadow memory up front, so it gets no limit).
-void limitMemoryOutsideTheSanitizer()
+// The sanitizer reserves its shadow memory up front: it gets no limit on the address space.
+bool underAddressSanitizer()
 {
-    if (std::getenv ("LD_PRELOAD") != nullptr && std::strstr (std::getenv ("LD_PRELOAD"), "asan") != nullptr)
-        return;
-
-    const rlimit limit { 6ull << 30, 6ull << 30 };
-    setrlimit (RLIMIT_AS, &limit);
+    const auto* preloaded = std::getenv ("LD_PRELOAD");
+    return preloaded != nullptr && std::strstr (preloaded, "asan") != nullptr;
 }
+
+void limitAddressSpace (rlim_t bytes)
+{
+    if (! underAddressSanitizer())
+    {
+        const rlimit limit { bytes, bytes };
+        setrlimit (RLIMIT_AS, &limit);
+    }
+}
+
+// Without the sanitizer a runaway allocation ends as std::bad_alloc instead of taking the
+// machine's memory.
+void limitMemoryOutsideTheSanitizer() { limitAddressSpace (6ull << 30); }
+
+// While this lives the process may take only a few MB more address space, touched or not (outside
+// the sanitizer; under it, the resident memory below is the measure, shadow memory included).
+struct FewMoreMegabytes
+{
+    FewMoreMegabytes() { limitAddressSpace ((rlim_t) statusKb ("VmSize") * 1024 + (16 << 20)); }
+    ~FewMoreMegabytes() { limitMemoryOutsideTheSanitizer(); }
+};
 
 struct ChildProcessStyle
 {
@@ -279,7 +297,10 @@ Outcome stateCaseHolds (const StateCase& c)
 
     resetPeakResident();
     const auto before = residentKb();
-    plugin.component->setState (&stream);
+    {
+        FewMoreMegabytes bound;
+        plugin.component->setState (&stream);
+    }
     const auto grewKb = peakResidentKb() - before;
 
     if (c.endless && stream.bytesDelivered > (2 << 20))
