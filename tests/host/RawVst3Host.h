@@ -313,8 +313,6 @@ public:
 
         controller->setComponentHandler (&handler);
 
-        Vst::IConnectionPoint* componentPoint = nullptr;
-        Vst::IConnectionPoint* controllerPoint = nullptr;
         component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint));
         controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint));
         if (componentPoint != nullptr && controllerPoint != nullptr)
@@ -322,10 +320,6 @@ public:
             componentPoint->connect (controllerPoint);
             controllerPoint->connect (componentPoint);
         }
-        if (componentPoint != nullptr)
-            componentPoint->release();
-        if (controllerPoint != nullptr)
-            controllerPoint->release();
 
         component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
         component->activateBus (Vst::kEvent, Vst::kInput, 0, true);
@@ -432,6 +426,20 @@ public:
 
     ~Plugin()
     {
+        // The controller may still be called on the plug-in's own message thread: it must not
+        // reach this host's handler once that is gone.
+        if (controller != nullptr)
+            controller->setComponentHandler (nullptr);
+
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        for (auto* point : { componentPoint, controllerPoint })
+            if (point != nullptr)
+                point->release();
+
         if (processor != nullptr)
         {
             processor->setProcessing (false);
@@ -456,6 +464,8 @@ public:
     Vst::IComponent* component = nullptr;
     Vst::IAudioProcessor* processor = nullptr;
     Vst::IEditController* controller = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
     ComponentHandler handler;
 
     JUCE_DECLARE_NON_COPYABLE (Plugin)
