@@ -1,7 +1,7 @@
 #include "CushionBench.h"
 
 #include "MaroviLookAndFeel.h"
-#include "RawValueGuards.h"
+#include "SharedParams.h"
 #include "Utf8Text.h"
 
 #include <cmath>

@@ -3,17 +3,8 @@
 #include "SharedParams.h"
 #include "Utf8Text.h"
 
-#include <cmath>
-
 namespace
 {
-// A value that is not a number (broken automation) reads as a dash instead of "nan" or a
-// made-up figure.
-juce::String noValueText()
-{
-    return utf8 ("\xe2\x80\x93");
-}
-
 // Below a second in whole milliseconds, from a second on in seconds with the given decimals.
 juce::String duration (float seconds, int decimals)
 {
@@ -26,17 +17,11 @@ juce::String duration (float seconds, int decimals)
 
 juce::String percentText (float value, int)
 {
-    if (! std::isfinite (value))
-        return noValueText();
-
     return juce::String (juce::roundToInt (value * 100.0f)) + " %";
 }
 
 juce::String lengthText (float value, int)
 {
-    if (! std::isfinite (value))
-        return noValueText();
-
     if (isEndlessLength (value))
         return "endlos";
 
@@ -45,9 +30,6 @@ juce::String lengthText (float value, int)
 
 juce::String cheeksText (float value, int)
 {
-    if (! std::isfinite (value))
-        return noValueText();
-
     if (value < -0.33f)
         return "Knackig";
 
@@ -59,16 +41,10 @@ juce::String cheeksText (float value, int)
 
 juce::String releaseText (float value, int)
 {
-    if (! std::isfinite (value))
-        return noValueText();
-
     return duration (value, 2);
 }
 
 juce::String gainText (float value, int)
 {
-    if (! std::isfinite (value))
-        return noValueText();
-
     return juce::String (value, 1) + " dB";
 }

@@ -1,8 +1,8 @@
 #include "PuffotronProcessor.h"
 
 #include "FartVoiceState.h"
+#include "FiniteValueParameter.h"
 #include "ParameterTexts.h"
-#include "RawValueGuards.h"
 #include "Utf8Text.h"
 #include "StateTextCheck.h"
 #include "PuffotronEditor.h"
@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -248,6 +249,34 @@ bool approximatelyEqual (float a, float b) noexcept
 float gainFactor (float decibels) noexcept
 {
     return juce::Decibels::decibelsToGain (decibels);
+}
+
+// The audio side reads every raw value through this guard, in case a value that is not a number
+// gets past the parameters and the restore: the field keeps its last finite value, so the sound
+// stays where the musician had it instead of jumping to a default or falling silent.
+void takeIfFinite (float& field, float rawValue) noexcept
+{
+    if (std::isfinite (rawValue))
+        field = rawValue;
+}
+
+// Whether a saved value attribute holds a number that is finite as the float the parameter keeps,
+// read the way the framework reads it (leading white space, an optional sign, then the number;
+// "nan" and "inf" count as not finite, text without a number at its start counts as none).
+bool holdsFiniteNumber (const juce::String& text)
+{
+    auto start = text.getCharPointer().findEndOfWhitespace();
+
+    if (*start == '-' || *start == '+')
+        ++start;
+
+    if (*start == '.')
+        ++start;
+
+    if (! start.isDigit())
+        return false;
+
+    return std::isfinite (static_cast<float> (text.getDoubleValue()));
 }
 } // namespace
 
@@ -551,51 +580,42 @@ void PuffotronProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    // Only what a saved state holds: the root, and a PARAM element for each parameter whose value
-    // is a finite number, the last one of an id winning. Nothing else of the document reaches the
-    // tree, so nothing else is written back either; a value that is no number counts as absent.
-    juce::ValueTree restored (xml->getTagName());
+    // The value each parameter will hold: the last of its PARAM elements whose value is a finite
+    // number, read as the framework reads a number and put through the parameter's range as the
+    // framework does when it hands the value over. A parameter without such an element keeps its
+    // current value instead of falling back to its default: its raw value itself, since a round
+    // trip through the normalised value can be a bit off.
+    std::map<juce::String, float> values;
+
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            values[withId->paramID] = apvts.getRawParameterValue (withId->paramID)->load();
 
     for (const auto* element : xml->getChildIterator())
     {
         if (element->getTagName() != "PARAM")
             continue;
 
-        const auto id = element->getStringAttribute ("id");
-        const auto value = element->getStringAttribute ("value");
+        const auto text = element->getStringAttribute ("value");
+        const auto value = values.find (element->getStringAttribute ("id"));
 
-        if (apvts.getParameter (id) == nullptr || ! holdsFiniteNumber (value))
+        if (value == values.end() || ! holdsFiniteNumber (text))
             continue;
 
-        auto param = restored.getChildWithProperty ("id", id);
-
-        if (! param.isValid())
-        {
-            param = juce::ValueTree ("PARAM");
-            param.setProperty ("id", id, nullptr);
-            restored.appendChild (param, nullptr);
-        }
-
-        param.setProperty ("value", value, nullptr);
+        const auto* parameter = apvts.getParameter (value->first);
+        value->second = parameter->convertFrom0to1 (parameter->convertTo0to1 (static_cast<float> (text.getDoubleValue())));
     }
 
-    // A parameter the document does not name keeps its current value instead of falling back
-    // to its default when the tree is handed over.
-    juce::StringArray ids;
-    for (auto* parameter : getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            ids.add (withId->paramID);
-    ids.sort (false);
+    // The tree our writer writes for those values: our own root, then one PARAM element for each
+    // parameter, in the order of their ids, holding the value as a number. Nothing else of the
+    // document reaches the tree, so a save right after the restore writes our own bytes.
+    juce::ValueTree restored (apvts.state.getType());
 
-    for (const auto& id : ids)
+    for (const auto& [id, value] : values)
     {
-        if (restored.getChildWithProperty ("id", id).isValid())
-            continue;
-
         juce::ValueTree param ("PARAM");
         param.setProperty ("id", id, nullptr);
-        // The raw value itself: a round trip through the normalised value can be a bit off.
-        param.setProperty ("value", apvts.getRawParameterValue (id)->load(), nullptr);
+        param.setProperty ("value", value, nullptr);
         restored.appendChild (param, nullptr);
     }
 

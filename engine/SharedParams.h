@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // The ten parameter values a voice copies as one block, at note start and at every render call.
@@ -28,3 +30,14 @@ struct SharedParams : VoiceParameters
 constexpr float endlessLength = 7.99f;
 
 inline bool isEndlessLength (float lengthSeconds) noexcept { return lengthSeconds >= endlessLength; }
+
+// The sound type from the raw "type" value: truncated towards zero and limited to the four types.
+// Limited first, because converting a float beyond the int range is undefined; a value that is not
+// a number gives the first type.
+inline int typeIndexFromRaw (float rawValue) noexcept
+{
+    if (std::isnan (rawValue))
+        return 0;
+
+    return static_cast<int> (std::clamp (rawValue, 0.0f, 3.0f));
+}

@@ -105,7 +105,8 @@ public:
             }
             else if (startsWith ("</"))
             {
-                // The parser takes everything up to the next '>' as the end tag, whatever it names.
+                // The parser skips everything up to the next '>' as the end tag, whatever it names;
+                // the check passes only one that names the open element.
                 if (! readEndTag (depth))
                     return false;
             }

@@ -5,14 +5,16 @@
 // JUCE 7.0.5's XML parser, which reads a restored state, hangs on a processing instruction inside
 // an element that is followed by text, overflows the stack on deeply nested elements, reads past
 // its buffer on invalid UTF-8 and takes time that grows with the square of an attribute value's
-// references. It also reads texts that are not well-formed XML (a repeated attribute, an end tag
-// naming another element) in its own way. These checks let only well-formed texts through that it
-// reads safely and in linear time: valid UTF-8, elements nested at most maxStateDepth deep, each
-// end tag naming its element, no attribute twice in an element, processing instructions only
-// before the root element and nothing but comments after it, no document type, every character
-// reference a valid character, and no tag or reference whose reading could put the parser out of
-// step with the check. Every document that the instrument writes, and any hand-edited one of the
-// same shape, passes. Linear time, no recursion.
+// references. It also reads some texts in its own way where a plain reading would differ (a
+// repeated attribute, an end tag naming another element). These checks let through only texts
+// that it reads safely, in linear time and as a plain reading would: valid UTF-8, elements nested
+// at most maxStateDepth deep, each end tag naming its element, no attribute twice in an element,
+// processing instructions only before the root element and nothing but comments after it, no
+// document type, every character reference a valid character, and no tag or reference whose
+// reading could put the parser out of step with the check. They are not a test of well-formed XML:
+// texts such as <a b="<"/>, <1a/>, "]]>" in text or &#1; pass, since the parser reads them safely.
+// Every document that the instrument writes, and any hand-edited one of the same shape, passes.
+// Linear time, no recursion.
 
 // Our own documents are two levels deep (the root and its PARAM elements), hold two attributes
 // per element, no references, and take about 600 bytes: the limits below are far above them.

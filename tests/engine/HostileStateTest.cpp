@@ -9,26 +9,6 @@
 
 namespace
 {
-juce::MemoryBlock save (PuffotronProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-// Values away from every default, so that any block that gets through changes something.
-void setOwnValues (PuffotronProcessor& processor)
-{
-    setPlainValue (processor, ParamIDs::type, 1.0f);
-    setPlainValue (processor, ParamIDs::pressure, 0.8f);
-    setPlainValue (processor, ParamIDs::length, 0.5f);
-    setPlainValue (processor, ParamIDs::flutter, 0.7f);
-    setPlainValue (processor, ParamIDs::cheeks, 0.4f);
-    setPlainValue (processor, ParamIDs::release, 0.3f);
-    setPlainValue (processor, ParamIDs::cabin, 0.3f);
-    setPlainValue (processor, ParamIDs::gain, -17.3f);
-}
-
 // One held note, released halfway: the whole output of both channels.
 std::vector<float> playNote (PuffotronProcessor& processor)
 {
@@ -68,16 +48,16 @@ TEST (HostileState, BlocksAreRefusedOrReadForTheirParametersAlone)
     hostileStates::Subject<PuffotronProcessor> subject;
     subject.makeWithOwnValues = [] {
         auto processor = std::make_unique<PuffotronProcessor>();
-        setOwnValues (*processor);
+        setValuesAwayFromDefaults (*processor);
         return processor;
     };
     subject.restore = [] (PuffotronProcessor& processor, const juce::MemoryBlock& block) {
         processor.setStateInformation (block.getData(), (int) block.getSize());
     };
     subject.values = [] (PuffotronProcessor& processor) { return rawValues (processor); };
-    subject.save = save;
+    subject.save = saveState;
     subject.playNote = playNote;
-    hostileStates::expectEachCaseRefusedOrReadForItsParametersAlone (subject, cases, save (other));
+    hostileStates::expectEachCaseRefusedOrReadForItsParametersAlone (subject, cases, saveState (other));
 }
 
 TEST (HostileState, DocumentsOfTheWritersShapeStillRestore)
@@ -114,8 +94,8 @@ TEST (HostileState, DocumentsOfTheWritersShapeStillRestore)
 TEST (HostileState, TextCheckPassesTheWritersOutputAndRefusesEachFault)
 {
     PuffotronProcessor processor;
-    setOwnValues (processor);
-    const auto block = save (processor);
+    setValuesAwayFromDefaults (processor);
+    const auto block = saveState (processor);
     EXPECT_TRUE (isSafeStateBlock (block.getData(), (int) block.getSize()));
 
     // The size of the block is checked before anything else.
@@ -159,6 +139,10 @@ TEST (HostileState, TextCheckPassesTheWritersOutputAndRefusesEachFault)
         { "<a>&#0;</a>", false },
         { "<a>&#xD800;</a>", false },
         { "<a>&#1114111;</a>", true },
+        { "<a>&#1;</a>", true },                            // not well-formed XML, read safely
+        { "<a b=\"<\"/>", true },
+        { "<1a/>", true },
+        { "<a>]]></a>", true },
         { "<a>&#1114112;</a>", false },
         { "<a>&#x;</a>", false },
         { "<a>&amp</a>", false },

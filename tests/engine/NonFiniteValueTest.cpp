@@ -1,4 +1,3 @@
-#include "ParameterTexts.h"
 #include "ProcessorTestAccess.h"
 #include "PuffotronProcessor.h"
 #include "TestUtilities.h"
@@ -151,24 +150,11 @@ TEST (NonFiniteValues, AVoiceWhoseStateIsNoLongerANumberEnds)
     }
 }
 
-TEST (NonFiniteValues, ValueTextsShowADash)
-{
-    using TextFunction = juce::String (*) (float, int);
-    const std::pair<const char*, TextFunction> functions[] = {
-        { "percent", percentText }, { "length", lengthText }, { "cheeks", cheeksText },
-        { "release", releaseText }, { "gain", gainText },
-    };
-    const auto dash = utf8 ("\xe2\x80\x93");
-
-    for (const auto& [name, function] : functions)
-        for (const auto bad : nonFinite)
-            EXPECT_EQ (function (bad, 100), dash) << name << " " << bad;
-}
-
 TEST (NonFiniteValues, HostValuesThatAreNotFiniteLeaveEveryParameterFinite)
 {
     // A value that is not a number leaves the parameter as it was; an infinite one is limited to
-    // the range by the framework. Either way host and controls read the value the parameter holds.
+    // the range by the framework. Either way host and controls read the value the parameter holds,
+    // and the text a host shows for the value it sent is that of a value the parameter can hold.
     struct HostValue
     {
         const char* name;
@@ -218,10 +204,12 @@ TEST (NonFiniteValues, HostValuesThatAreNotFiniteLeaveEveryParameterFinite)
                     EXPECT_EQ (raw->load(), ranged.convertFrom0to1 (expected));
                 }
 
+                // The conversions a knob and a host's display make of the value sent.
+                EXPECT_EQ (ranged.convertFrom0to1 (hostValue.normalised), ranged.convertFrom0to1 (expected));
+                EXPECT_EQ (ranged.getText (hostValue.normalised, 100), ranged.getText (expected, 100));
+
                 if (hostValue.expected < 0.0f)
                 {
-                    // The conversions a knob and a host's display make of the value sent.
-                    EXPECT_EQ (ranged.convertFrom0to1 (hostValue.normalised), ranged.convertFrom0to1 (held));
                     EXPECT_EQ (ranged.getText (hostValue.normalised, 100), heldText);
                     EXPECT_EQ (ranged.getCurrentValueAsText(), heldText);
                 }

@@ -35,6 +35,32 @@ inline void setRawValue (PuffotronProcessor& p, const juce::String& id, float ra
     p.apvts.getRawParameterValue (id)->store (rawValue);
 }
 
+// Every parameter at a value away from its default, so that any restore that gets through changes
+// something.
+inline void setValuesAwayFromDefaults (PuffotronProcessor& processor)
+{
+    setPlainValue (processor, ParamIDs::type, 2.0f);
+    setPlainValue (processor, ParamIDs::mode, 1.0f);
+    setPlainValue (processor, ParamIDs::pressure, 0.9f);
+    setPlainValue (processor, ParamIDs::length, 7.99f);
+    setPlainValue (processor, ParamIDs::flutter, 0.05f);
+    setPlainValue (processor, ParamIDs::wetness, 0.77f);
+    setPlainValue (processor, ParamIDs::tension, 0.123f);
+    setPlainValue (processor, ParamIDs::cheeks, -0.8f);
+    setPlainValue (processor, ParamIDs::sag, 1.0f);
+    setPlainValue (processor, ParamIDs::release, 1.234f);
+    setPlainValue (processor, ParamIDs::cabin, 0.0f);
+    setPlainValue (processor, ParamIDs::gain, -17.3f);
+}
+
+// The state block the processor writes now.
+inline juce::MemoryBlock saveState (PuffotronProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
 // Every parameter's raw value, in the order the processor lists them.
 inline std::vector<float> rawValues (PuffotronProcessor& processor)
 {

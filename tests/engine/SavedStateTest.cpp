@@ -1,18 +1,16 @@
 #include "ProcessorTestAccess.h"
 #include "PuffotronProcessor.h"
+#include "HostileStates.h"
 #include "TestUtilities.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace
 {
-juce::MemoryBlock save (PuffotronProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 juce::String textOf (const juce::MemoryBlock& block)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
@@ -23,20 +21,9 @@ juce::MemoryBlock blockWithText (const juce::String& text)
     return testutil::stateBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-void setSomeValues (PuffotronProcessor& processor)
+void restore (PuffotronProcessor& processor, const juce::MemoryBlock& block)
 {
-    setPlainValue (processor, ParamIDs::type, 2.0f);
-    setPlainValue (processor, ParamIDs::mode, 1.0f);
-    setPlainValue (processor, ParamIDs::pressure, 0.9f);
-    setPlainValue (processor, ParamIDs::length, 7.99f);
-    setPlainValue (processor, ParamIDs::flutter, 0.05f);
-    setPlainValue (processor, ParamIDs::wetness, 0.77f);
-    setPlainValue (processor, ParamIDs::tension, 0.123f);
-    setPlainValue (processor, ParamIDs::cheeks, -0.8f);
-    setPlainValue (processor, ParamIDs::sag, 1.0f);
-    setPlainValue (processor, ParamIDs::release, 1.234f);
-    setPlainValue (processor, ParamIDs::cabin, 0.0f);
-    setPlainValue (processor, ParamIDs::gain, -17.3f);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
 const char* const defaultText =
@@ -59,7 +46,7 @@ const char* const defaultText =
 TEST (SavedState, DefaultBlockByteForByte)
 {
     PuffotronProcessor processor;
-    const auto block = save (processor);
+    const auto block = saveState (processor);
     const auto* bytes = static_cast<const juce::uint8*> (block.getData());
 
     ASSERT_GT (block.getSize(), 9u);
@@ -78,41 +65,45 @@ TEST (SavedState, WriterSizesTheDestinationWhateverItHeld)
     EXPECT_EQ (block, blockWithText (defaultText));
 }
 
-TEST (SavedState, RoundTripRestoresEveryParameter)
+// A block as the writer wrote it restores every value, whatever follows the counted text or however
+// much more text the length claims than there is; the next save gives the same block, and restoring
+// it again changes nothing.
+TEST (SavedState, WrittenBlocksRestoreEveryParameter)
 {
     PuffotronProcessor source;
-    setSomeValues (source);
-    const auto block = save (source);
+    setValuesAwayFromDefaults (source);
+    const auto written = saveState (source);
 
-    PuffotronProcessor restored;
-    restored.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (rawValues (restored), rawValues (source));
-    EXPECT_EQ (save (restored), block);
+    auto lengthBeyondTheBytes = written;
+    static_cast<juce::uint8*> (lengthBeyondTheBytes.getData())[5] = 0x7f;
 
-    // Restoring the block just saved changes nothing.
-    restored.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (rawValues (restored), rawValues (source));
-}
+    auto bytesAfterTheText = written;
+    bytesAfterTheText.append ("<garbage/>\xff\xfe", 12);
 
-TEST (SavedState, RootNameIsComparedWithoutLetterCaseAndWrittenBackAsGiven)
-{
-    PuffotronProcessor source;
-    setSomeValues (source);
-    const auto text = textOf (save (source)).replace ("PUFFOTRON", "Puffotron");
-    ASSERT_TRUE (text.contains ("<Puffotron>"));
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "as written", written },
+        { "length beyond the bytes, the document complete", lengthBeyondTheBytes },
+        { "bytes after the counted text", bytesAfterTheText },
+    };
 
-    PuffotronProcessor restored;
-    const auto block = blockWithText (text);
-    restored.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (rawValues (restored), rawValues (source));
-    EXPECT_TRUE (textOf (save (restored)).contains ("<Puffotron>"));
+    for (const auto& [name, block] : cases)
+    {
+        SCOPED_TRACE (name);
+        PuffotronProcessor restored;
+        restore (restored, block);
+        EXPECT_EQ (rawValues (restored), rawValues (source));
+        EXPECT_EQ (saveState (restored), written);
+
+        restore (restored, saveState (restored));
+        EXPECT_EQ (rawValues (restored), rawValues (source));
+    }
 }
 
 TEST (SavedState, BadBlocksLeaveEveryParameterAsItWas)
 {
     PuffotronProcessor other;
-    setSomeValues (other);
-    const auto good = save (other);
+    setValuesAwayFromDefaults (other);
+    const auto good = saveState (other);
     const auto goodText = textOf (good);
 
     auto withLength = [&] (juce::uint32 length)
@@ -146,73 +137,100 @@ TEST (SavedState, BadBlocksLeaveEveryParameterAsItWas)
     {
         PuffotronProcessor processor;
         const auto before = rawValues (processor);
-        const auto savedBefore = save (processor);
+        const auto savedBefore = saveState (processor);
         processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (rawValues (processor), before) << name;
-        EXPECT_EQ (save (processor), savedBefore) << name;
+        EXPECT_EQ (saveState (processor), savedBefore) << name;
     }
 }
 
-TEST (SavedState, LengthBeyondTheBytesIsCutAndAcceptedWhenTheDocumentIsComplete)
+// Whatever text a document holds, the restore keeps the numbers the parameters will hold and nothing
+// else: a save right after it gives exactly the bytes the writer gives for those values (those of a
+// processor that was set to them and never restored anything), and feeding those bytes back restores
+// the same values. A parameter the document does not name, or names without a finite number, keeps
+// its value; of several elements for one parameter the last with a number counts.
+TEST (SavedState, SaveAfterRestoreWritesOurOwnBytesForTheValuesHeld)
 {
-    PuffotronProcessor source;
-    setSomeValues (source);
-    auto block = save (source);
-    // Claim more text than there is: the reader takes only the bytes present.
-    static_cast<juce::uint8*> (block.getData())[5] = 0x7f;
+    using PlainValues = std::vector<std::pair<const char*, float>>;
 
-    PuffotronProcessor restored;
-    restored.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (rawValues (restored), rawValues (source));
-}
+    struct Case
+    {
+        const char* name;
+        std::string document;
+        PlainValues before; // set before the restore, after the values away from the defaults
+        PlainValues after;  // what the named parameters hold after it
+    };
 
-TEST (SavedState, BytesAfterTheCountedTextAreNeverRead)
-{
-    PuffotronProcessor source;
-    setSomeValues (source);
-    auto block = save (source);
-    block.append ("<garbage/>\xff\xfe", 12);
+    const auto withGain = [] (const std::string& value)
+    {
+        return "<PUFFOTRON><PARAM id=\"gain\" value=\"" + value + "\"/></PUFFOTRON>";
+    };
 
-    PuffotronProcessor restored;
-    restored.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (rawValues (restored), rawValues (source));
-}
+    const PlainValues gainAtMinus3 { { ParamIDs::gain, -3.0f } };
+    const auto longValue = "1" + std::string (60000, '7') + "x";
 
-TEST (SavedState, PartialDocumentsSetOnlyWhatTheyName)
-{
-    PuffotronProcessor processor;
-    setSomeValues (processor);
-    const auto before = rawValues (processor);
+    const Case cases[] = {
+        { "root in other letter case", "<Puffotron><PARAM id=\"gain\" value=\"-3\"/></Puffotron>", {}, gainAtMinus3 },
+        { "digits followed by letters", withGain ("0junk"), {}, { { ParamIDs::gain, 0.0f } } },
+        { "digits followed by letters, the parameter already there", withGain ("0junk"), { { ParamIDs::gain, 0.0f } }, { { ParamIDs::gain, 0.0f } } },
+        { "a value between two steps", withGain ("-3.04"), {}, gainAtMinus3 },
+        { "a value between two steps, the parameter already there", withGain ("-3.04"), gainAtMinus3, gainAtMinus3 },
+        { "white space before the number", withGain (" -3"), gainAtMinus3, gainAtMinus3 },
+        { "65 literal '<' after the number", withGain ("-3" + std::string (65, '<')), gainAtMinus3, gainAtMinus3 },
+        { "64 references after the number", withGain ("-3" + hostileStates::repeated ("&lt;", maxReferencesPerValue)), {}, gainAtMinus3 },
+        { "60 KB starting with a digit", "<PUFFOTRON><PARAM id=\"pressure\" value=\"" + longValue + "\"/></PUFFOTRON>",
+          { { ParamIDs::pressure, 1.0f } }, { { ParamIDs::pressure, 1.0f } } },
+        { "beyond the range", withGain ("1e30"), {}, { { ParamIDs::gain, 6.0f } } },
+        { "a choice between two entries", "<PUFFOTRON><PARAM id=\"type\" value=\"2.7\"/></PUFFOTRON>", {}, { { ParamIDs::type, 3.0f } } },
+        { "a skewed range between two steps", "<PUFFOTRON><PARAM id=\"length\" value=\"2.0049\"/></PUFFOTRON>", {}, { { ParamIDs::length, 2.0f } } },
+        { "the last number of an id wins, a later one that is no number does not count",
+          "<PUFFOTRON><PARAM id=\"gain\" value=\"-6\"/><PARAM id=\"gain\" value=\"-9\"/>"
+          "<PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"gain\" value=\"x\"/></PUFFOTRON>",
+          {}, { { ParamIDs::gain, -9.0f } } },
+        { "other elements, unknown ids, a value missing, the order reversed",
+          "<PUFFOTRON><EXTRA note=\"kept\"/><PARAM id=\"unknown\" value=\"42\"/><PARAM id=\"pressure\"/>"
+          "<param id=\"cabin\" value=\"1\"/><PARAM id=\"wetness\" value=\"0.5\"/><PARAM id=\"gain\" value=\"3.5\"/></PUFFOTRON>",
+          {}, { { ParamIDs::wetness, 0.5f }, { ParamIDs::gain, 3.5f } } },
+    };
 
-    const auto block = blockWithText ("<PUFFOTRON>"
-                                      "<PARAM id=\"gain\" value=\"3.5\"/>"
-                                      "<PARAM id=\"pressure\"/>"
-                                      "<PARAM id=\"unknown\" value=\"42\"/>"
-                                      "<EXTRA note=\"kept\"/>"
-                                      "</PUFFOTRON>");
-    processor.setStateInformation (block.getData(), (int) block.getSize());
+    const auto setUp = [] (PuffotronProcessor& processor, const PlainValues& values)
+    {
+        for (const auto& [id, plainValue] : values)
+            setPlainValue (processor, id, plainValue);
+    };
 
-    EXPECT_EQ (processor.apvts.getRawParameterValue (ParamIDs::gain)->load(), 3.5f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
 
-    // Every parameter the document does not name, or names without a value, keeps the value it had.
-    auto after = rawValues (processor);
-    const auto gainIndex = 11;
-    after[gainIndex] = before[gainIndex];
-    EXPECT_EQ (after, before);
+        PuffotronProcessor restored;
+        setValuesAwayFromDefaults (restored);
+        setUp (restored, c.before);
+        const auto block = hostileStates::blockWithBytes (c.document);
+        ASSERT_TRUE (isSafeStateBlock (block.getData(), (int) block.getSize()));
+        restore (restored, block);
 
-    // Only the twelve parameters are written back, the named one first.
-    const auto text = textOf (save (processor));
-    EXPECT_FALSE (text.contains ("unknown"));
-    EXPECT_FALSE (text.contains ("EXTRA"));
-    EXPECT_EQ (text.retainCharacters ("<").length(), 15) << "declaration, root, twelve PARAMs, end tag: " << text;
-    EXPECT_LT (text.indexOf ("id=\"gain\""), text.indexOf ("id=\"cabin\""));
+        PuffotronProcessor setByHand;
+        setValuesAwayFromDefaults (setByHand);
+        setUp (setByHand, c.after);
+
+        EXPECT_EQ (rawValues (restored), rawValues (setByHand));
+        const auto saved = saveState (restored);
+        const auto written = saveState (setByHand);
+        EXPECT_EQ (saved, written) << textOf (saved) << "\n" << textOf (written);
+
+        PuffotronProcessor reread;
+        restore (reread, saved);
+        EXPECT_EQ (rawValues (reread), rawValues (restored));
+        EXPECT_EQ (saveState (reread), saved);
+    }
 }
 
 TEST (SavedState, TruncatedAndRandomBlocksNeverCrash)
 {
     PuffotronProcessor source;
-    setSomeValues (source);
-    const auto good = save (source);
+    setValuesAwayFromDefaults (source);
+    const auto good = saveState (source);
 
     PuffotronProcessor processor;
     for (size_t size = 0; size <= good.getSize(); ++size)
@@ -229,7 +247,7 @@ TEST (SavedState, TruncatedAndRandomBlocksNeverCrash)
     }
 
     // Whatever was accepted along the way, the processor still saves a block it can read back.
-    const auto after = save (processor);
+    const auto after = saveState (processor);
     PuffotronProcessor reread;
     reread.setStateInformation (after.getData(), (int) after.getSize());
     EXPECT_EQ (rawValues (reread), rawValues (processor));
