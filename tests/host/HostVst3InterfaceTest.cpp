@@ -641,9 +641,10 @@ std::vector<ViewCase> viewCases()
     };
 }
 
-// The window at the largest size and scale the view allows: an image of 1960 x 1360 at a scale of
-// 4, with room for the framework's own buffers.
-constexpr long viewMemoryBoundKb = 256 * 1024;
+// The window at the largest size and scale the view allows (measured: 55 MB at a scale of 4) with
+// room to spare; the unheld sizes took 500 MB and more before they crashed. The sanitizer adds
+// its shadow memory and keeps freed blocks in quarantine (256 MB by default).
+long viewMemoryBoundKb() { return (underAddressSanitizer() ? 768 : 256) * 1024; }
 
 Outcome viewCaseHolds (const ViewCase& c)
 {
@@ -675,7 +676,7 @@ Outcome viewCaseHolds (const ViewCase& c)
     view->setFrame (nullptr);
     view->release();
 
-    if (grewKb > viewMemoryBoundKb)
+    if (grewKb > viewMemoryBoundKb())
         return "the window took " + std::to_string (grewKb / 1024) + " MB";
     if (size.getWidth() > 4 * 1960 || size.getHeight() > 4 * 1360)
         return "the view is " + std::to_string (size.getWidth()) + " x " + std::to_string (size.getHeight());
