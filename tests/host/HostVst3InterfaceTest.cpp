@@ -666,8 +666,8 @@ Outcome viewCaseHolds (const ViewCase& c)
     const auto before = residentKb();
     c.run (*view, frame, window);
 
-    // The plug-in's own message thread lays out and paints the window meanwhile.
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    // The plug-in lays out and paints the window meanwhile, in the host's run loop.
+    frame.runFor (1500);
     const auto grewKb = peakResidentKb() - before;
 
     Steinberg::ViewRect size {};

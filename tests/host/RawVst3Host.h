@@ -19,6 +19,7 @@
 #include <juce_core/juce_core.h>
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -262,16 +263,79 @@ struct ComponentHandler : HostObject<Vst::IComponentHandler>
     std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> edits;
 };
 
-// A host window frame that follows every size the view asks for, as a host does.
-struct PlugFrame : HostObject<IPlugFrame>
+// A host window frame that follows every size the view asks for, as a host does, with the host's
+// run loop: the plug-in's editor then does its work on the thread that calls runFor, the host's
+// user-interface thread, as a Linux host has it.
+struct PlugFrame : IPlugFrame, Linux::IRunLoop
 {
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            *obj = static_cast<IPlugFrame*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            *obj = static_cast<Linux::IRunLoop*> (this);
+        else
+            *obj = nullptr;
+
+        return *obj != nullptr ? kResultOk : kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
     {
         ++resizes;
         return view != nullptr && newSize != nullptr ? view->onSize (newSize) : kInvalidArgument;
     }
 
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        handlers.push_back ({ handler, fd });
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (auto& h) { return h.first == handler; }), handlers.end());
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval) override
+    {
+        timers.push_back (handler);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        timers.erase (std::remove (timers.begin(), timers.end(), handler), timers.end());
+        return kResultOk;
+    }
+
+    // Serves the plug-in's file descriptors and timers for the given time.
+    void runFor (int milliseconds)
+    {
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds; juce::Time::getMillisecondCounter() < end;)
+        {
+            std::vector<pollfd> fds;
+            for (auto& [handler, fd] : handlers)
+                fds.push_back ({ fd, POLLIN, 0 });
+
+            poll (fds.data(), (nfds_t) fds.size(), 10);
+
+            for (size_t i = 0; i < fds.size() && i < handlers.size(); ++i)
+                if ((fds[i].revents & POLLIN) != 0)
+                    handlers[i].first->onFDIsSet (fds[i].fd);
+
+            for (auto* timer : std::vector<Linux::ITimerHandler*> (timers))
+                timer->onTimer();
+        }
+    }
+
     int resizes = 0;
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+    std::vector<Linux::ITimerHandler*> timers;
 };
 
 // The built plug-in's library, its component (with processor) and controller, connected.
