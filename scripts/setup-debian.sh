@@ -10,6 +10,8 @@ set -euo pipefail
 # Building and running: JUCE's modules pull in the -dev libraries of its Linux back-ends.
 run_packages=(
     juce-modules-source juce-tools cmake ninja-build g++ pkg-config
+    # applies the fix to the framework's VST3 client (cmake/patches)
+    patch
     # the voice's vector code (header-only)
     libxsimd-dev
 )

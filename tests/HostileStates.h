@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Deadline.h"
 #include "TestUtilities.h"
 
 #include "../engine/StateTextCheck.h"
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -148,5 +153,61 @@ inline std::vector<Case> cases()
     list.push_back ({ "PARAM without an id", blockWithBytes (head + "<PARAM value=\"-3\"/></PUFFOTRON>"), changesNothing });
 
     return list;
+}
+
+// An instance that takes state blocks (the processor, or the built plug-in in a host): how to make
+// one with values away from every default, hand it one of our state blocks, and see what it holds.
+template <typename Instance>
+struct Subject
+{
+    std::function<std::unique_ptr<Instance>()> makeWithOwnValues;
+    std::function<void (Instance&, const juce::MemoryBlock&)> restore;
+    std::function<std::vector<float> (Instance&)> values;
+    std::function<juce::MemoryBlock (Instance&)> save;
+    std::function<std::vector<float> (Instance&)> playNote; // one held note, released halfway
+};
+
+// Every case either changes nothing or restores exactly what gainDocument restores: the same
+// values, the same saved bytes and the same sound. A valid block restores afterwards as it does
+// in an instance that never saw the case.
+template <typename Instance>
+void expectEachCaseRefusedOrReadForItsParametersAlone (const Subject<Instance>& subject, const std::vector<Case>& cases,
+                                                       const juce::MemoryBlock& valid)
+{
+    struct Held
+    {
+        std::vector<float> values;
+        juce::MemoryBlock state;
+    };
+    const auto held = [&subject] (Instance& instance) { return Held { subject.values (instance), subject.save (instance) }; };
+
+    auto reference = subject.makeWithOwnValues();
+    auto withGain = subject.makeWithOwnValues();
+    auto withValid = subject.makeWithOwnValues();
+    subject.restore (*withGain, blockWithBytes (gainDocument));
+    subject.restore (*withValid, valid);
+    const auto unchanged = held (*reference), gainRestored = held (*withGain), validRestored = held (*withValid);
+    const auto unchangedSound = subject.playNote (*reference), gainRestoredSound = subject.playNote (*withGain);
+    ASSERT_NE (gainRestored.values, unchanged.values);
+    ASSERT_NE (validRestored.values, unchanged.values);
+    ASSERT_TRUE (std::any_of (unchangedSound.begin(), unchangedSound.end(), [] (float x) { return std::abs (x) > 0.01f; }));
+
+    for (const auto& [name, block, restoresGain] : cases)
+    {
+        SCOPED_TRACE (name);
+        auto instance = subject.makeWithOwnValues();
+        callWithDeadline (name, [&, &block = block] { subject.restore (*instance, block); });
+
+        const auto after = held (*instance);
+        const auto& expected = restoresGain ? gainRestored : unchanged;
+        EXPECT_EQ (after.values, expected.values);
+        EXPECT_EQ (after.state, expected.state);
+        EXPECT_EQ (subject.playNote (*instance), restoresGain ? gainRestoredSound : unchangedSound);
+
+        subject.restore (*instance, valid);
+        const auto afterValid = held (*instance);
+        EXPECT_EQ (afterValid.values, validRestored.values);
+        EXPECT_EQ (afterValid.state, validRestored.state);
+    }
 }
 } // namespace hostileStates

@@ -1,4 +1,3 @@
-#include "Deadline.h"
 #include "HostileStates.h"
 #include "ProcessorTestAccess.h"
 #include "PuffotronProcessor.h"
@@ -34,67 +33,31 @@ std::vector<float> playNote (PuffotronProcessor& processor)
     return output;
 }
 
-float peakOf (const std::vector<float>& samples)
-{
-    float peak = 0.0f;
-    for (auto x : samples)
-        peak = std::max (peak, std::abs (x));
-    return peak;
-}
 } // namespace
 
 TEST (HostileState, BlocksAreRefusedOrReadForTheirParametersAlone)
 {
-    // What a processor with its own values holds after a block that changes nothing, and after one
-    // that restores "gain" alone.
-    PuffotronProcessor reference;
-    setValuesAwayFromDefaults (reference);
-    PuffotronProcessor withGain;
-    setValuesAwayFromDefaults (withGain);
-    const auto gainBlock = hostileStates::blockWithBytes (hostileStates::gainDocument);
-    withGain.setStateInformation (gainBlock.getData(), (int) gainBlock.getSize());
-    ASSERT_NE (rawValues (withGain), rawValues (reference));
-
-    struct Expected
-    {
-        std::vector<float> values;
-        juce::MemoryBlock state;
-        std::vector<float> sound;
-    };
-
-    const Expected unchanged { rawValues (reference), saveState (reference), playNote (reference) };
-    const Expected gainRestored { rawValues (withGain), saveState (withGain), playNote (withGain) };
-    ASSERT_GT (peakOf (unchanged.sound), 0.01f);
-
-    PuffotronProcessor other;
-    setPlainValue (other, ParamIDs::pressure, 0.25f);
-    setPlainValue (other, ParamIDs::gain, 4.0f);
-    const auto valid = saveState (other);
-
     // Every case but the one for the size limit fits under it, and so shows what it is named for.
     const auto cases = hostileStates::cases();
     EXPECT_EQ (std::count_if (cases.begin(), cases.end(), [] (const auto& c) { return c.block.getSize() > (size_t) maxStateBlockSize; }), 1);
 
-    for (const auto& [name, block, restoresGain] : cases)
-    {
-        SCOPED_TRACE (name);
-        PuffotronProcessor processor;
-        setValuesAwayFromDefaults (processor);
+    PuffotronProcessor other;
+    setPlainValue (other, ParamIDs::pressure, 0.25f);
+    setPlainValue (other, ParamIDs::gain, 4.0f);
 
-        callWithDeadline (name, [&, &block = block] {
-            processor.setStateInformation (block.getData(), (int) block.getSize());
-        });
-
-        const auto& expected = restoresGain ? gainRestored : unchanged;
-        EXPECT_EQ (rawValues (processor), expected.values);
-        EXPECT_EQ (saveState (processor), expected.state);
-        EXPECT_EQ (playNote (processor), expected.sound);
-
-        // A valid state still restores and writes back the same block.
-        processor.setStateInformation (valid.getData(), (int) valid.getSize());
-        EXPECT_EQ (rawValues (processor), rawValues (other));
-        EXPECT_EQ (saveState (processor), valid);
-    }
+    hostileStates::Subject<PuffotronProcessor> subject;
+    subject.makeWithOwnValues = [] {
+        auto processor = std::make_unique<PuffotronProcessor>();
+        setValuesAwayFromDefaults (*processor);
+        return processor;
+    };
+    subject.restore = [] (PuffotronProcessor& processor, const juce::MemoryBlock& block) {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    };
+    subject.values = [] (PuffotronProcessor& processor) { return rawValues (processor); };
+    subject.save = saveState;
+    subject.playNote = playNote;
+    hostileStates::expectEachCaseRefusedOrReadForItsParametersAlone (subject, cases, saveState (other));
 }
 
 TEST (HostileState, DocumentsOfTheWritersShapeStillRestore)

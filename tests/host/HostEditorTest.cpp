@@ -15,7 +15,7 @@ TEST (VST3HostEditor, OpensAtTheDesignSize)
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
 
-    std::unique_ptr<juce::AudioProcessorEditor, EditorCloser> editor (plugin->createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (plugin->getActiveEditor(), editor.get());
     EXPECT_EQ (editor->getWidth(), 980);
@@ -41,7 +41,7 @@ TEST (VST3HostEditor, ResizesWithinItsLimitsAtTheFixedRatio)
 
     // The host's editor window: a desktop window holding the view that the plug-in made. It goes
     // with the editor, as a host's window does.
-    std::unique_ptr<juce::AudioProcessorEditor, EditorCloser> editor (plugin->createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     editor->setVisible (true);
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);

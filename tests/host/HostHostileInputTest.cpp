@@ -169,62 +169,24 @@ void setOwnValues (juce::AudioPluginInstance& plugin)
 
 TEST (VST3HostHostileInput, StateBlocksAreRefusedOrReadForTheirParametersAlone)
 {
-    // What an instance with its own values holds after a block that changes nothing, and after one
-    // that restores "gain" alone.
-    struct Expected
-    {
-        std::vector<float> values;
-        juce::MemoryBlock state;
-        std::vector<float> sound;
-    };
-
     PluginHost host;
-    const auto expectedAfter = [&host] (const juce::MemoryBlock* hostBlock)
-    {
-        auto plugin = host.load();
-        setOwnValues (*plugin);
-        if (hostBlock != nullptr)
-            restore (*plugin, *hostBlock);
-        const auto values = parameterValues (*plugin);
-        const auto state = save (*plugin);
-        return Expected { values, state, playNote (*plugin) };
-    };
-
     ASSERT_NE (host.load(), nullptr);
-    const auto gainBlock = hostStateWithDocument (hostileStates::gainDocument);
-    const auto unchanged = expectedAfter (nullptr);
-    const auto gainRestored = expectedAfter (&gainBlock);
-    ASSERT_GT (peakOf (unchanged.sound), 0.01f);
-    ASSERT_NE (gainRestored.values, unchanged.values);
 
-    // A valid state from elsewhere, as the host saved it.
-    juce::MemoryBlock valid;
-    {
-        auto other = host.load();
-        ASSERT_NE (other, nullptr);
-        restore (*other, hostStateWithDocument ("<PUFFOTRON><PARAM id=\"pressure\" value=\"0.25\"/>"
-                                                "<PARAM id=\"gain\" value=\"4\"/></PUFFOTRON>"));
-        valid = save (*other);
-    }
-
-    for (const auto& [name, block, restoresGain] : hostileStates::cases())
-    {
-        SCOPED_TRACE (name);
+    // The host keeps each block in its own envelope and hands it to the plug-in unchanged.
+    hostileStates::Subject<juce::AudioPluginInstance> subject;
+    subject.makeWithOwnValues = [&host] {
         auto plugin = host.load();
-        ASSERT_NE (plugin, nullptr);
         setOwnValues (*plugin);
+        return plugin;
+    };
+    subject.restore = [] (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block) { restore (plugin, hostStateWith (block)); };
+    subject.values = parameterValues;
+    subject.save = save;
+    subject.playNote = playNote;
 
-        const auto hostBlock = hostStateWith (block);
-        callWithDeadline (name, [&] { restore (*plugin, hostBlock); });
-
-        const auto& expected = restoresGain ? gainRestored : unchanged;
-        EXPECT_EQ (parameterValues (*plugin), expected.values);
-        EXPECT_EQ (save (*plugin), expected.state);
-        EXPECT_EQ (playNote (*plugin), expected.sound);
-
-        restore (*plugin, valid);
-        EXPECT_EQ (save (*plugin), valid);
-    }
+    // A valid state from elsewhere.
+    const auto valid = hostileStates::blockWithBytes ("<PUFFOTRON><PARAM id=\"pressure\" value=\"0.25\"/><PARAM id=\"gain\" value=\"4\"/></PUFFOTRON>");
+    hostileStates::expectEachCaseRefusedOrReadForItsParametersAlone (subject, hostileStates::cases(), valid);
 }
 
 TEST (VST3HostHostileInput, NotANumberAutomationWhileRenderingKeepsTheOutputFinite)
@@ -299,7 +261,7 @@ TEST (VST3HostHostileInput, NotANumberAutomationWithTheEditorOpenKeepsTheValueTh
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (44100.0, blockSize);
 
-    std::unique_ptr<juce::AudioProcessorEditor, EditorCloser> editor (plugin->createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     editor->setVisible (true);
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);

@@ -39,9 +39,3 @@ struct PluginHost
 
     juce::AudioPluginFormatManager formats;
 };
-
-// Closes the editor the way a host does before the plug-in goes.
-struct EditorCloser
-{
-    void operator() (juce::AudioProcessorEditor* editor) const { delete editor; }
-};
