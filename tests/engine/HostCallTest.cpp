@@ -250,7 +250,10 @@ TEST (HostCalls, PreparingWhileAnotherThreadRendersIsSafe)
     PuffotronProcessor processor;
     processor.prepareToPlay (validRate, validMaximum);
 
-    constexpr auto runTime = std::chrono::milliseconds (1500);
+    // Counted, not timed, so that a busy machine only makes it slower; the deadline only keeps a
+    // hang from stalling the run.
+    constexpr int rounds = 200;
+    constexpr auto deadline = std::chrono::seconds (60);
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
     std::atomic<int> nonFiniteBlocks { 0 };
@@ -289,9 +292,9 @@ TEST (HostCalls, PreparingWhileAnotherThreadRendersIsSafe)
     const double rates[] = { 96000.0, validRate, 0.0, 48000.0, std::numeric_limits<double>::quiet_NaN(), 8000.0 };
     const int maxima[] = { validMaximum, 64, 0, 2048 };
     int prepares = 0;
-    const auto end = std::chrono::steady_clock::now() + runTime;
+    const auto end = std::chrono::steady_clock::now() + deadline;
 
-    while (std::chrono::steady_clock::now() < end)
+    while ((prepares < rounds || blocks.load() < rounds) && std::chrono::steady_clock::now() < end)
     {
         processor.prepareToPlay (rates[prepares % 6], maxima[prepares % 4]);
         if (prepares % 3 == 0)
@@ -302,8 +305,8 @@ TEST (HostCalls, PreparingWhileAnotherThreadRendersIsSafe)
     stop.store (true);
     audio.join();
 
-    EXPECT_GT (prepares, 100);
-    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GE (prepares, rounds);
+    EXPECT_GE (blocks.load(), rounds);
     EXPECT_EQ (nonFiniteBlocks.load(), 0);
 
     // Afterwards the processor plays as usual.
