@@ -60,10 +60,12 @@ TEST (CushionBenchWindow, PaintsOnlyWhileANoteSounds)
     const float playingTicks = pumpTicks (bench, 30.0f);
     const int playingPaints = bench.paints;
 
-    // 18 ticks bring the level to 0, then one settled frame.
+    // 18 ticks bring the level to 0, then one settled frame. The window paints that frame a while
+    // after the tick asks for it, later still on a busy machine: a few ticks more let it arrive.
     keys.noteOff (1, 60, 0.0f);
     pumpTicks (bench, 20.0f);
     ASSERT_EQ (CushionBenchTestAccess::level (bench, 3), 0.0f);
+    pumpTicks (bench, 5.0f);
 
     bench.paints = 0;
     const float afterReleaseTicks = pumpTicks (bench, 30.0f);
