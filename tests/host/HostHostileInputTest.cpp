@@ -337,6 +337,7 @@ TEST (VST3HostHostileInput, NotANumberAutomationWithTheEditorOpenKeepsTheValueTh
             ASSERT_FALSE (sameImage (held, elsewhere)) << "the picture shows the knob";
         }
         const auto heldText = parameter->getCurrentValueAsText();
+        const auto heldValue = parameter->getValue();
         const auto heldState = save (*plugin);
 
         // The host's automation sends not-a-number; a timer started after it must still fire.
@@ -350,6 +351,7 @@ TEST (VST3HostHostileInput, NotANumberAutomationWithTheEditorOpenKeepsTheValueTh
         EXPECT_TRUE (ticked) << "the message loop runs on";
         EXPECT_EQ (save (*plugin), heldState) << "the plug-in keeps its value";
         EXPECT_EQ (parameter->getCurrentValueAsText(), heldText) << "the host's display reads it back";
+        EXPECT_EQ (parameter->getValue(), heldValue) << "the host's own copy of the value reads it back";
         EXPECT_TRUE (! canPictureThePluginView || comesToShow (held)) << "the knob shows it";
     }
 

@@ -110,6 +110,34 @@ struct HostWindow
     juce::Component window;
 };
 
+// The plug-in's editor open in a host window, as long as this lives, served by the host's run loop
+// in the frame (one frame for all views, as a host has one user-interface thread).
+struct OpenView
+{
+    OpenView (Plugin& plugin, PlugFrame& frame)
+        : view (plugin.controller->createView (Steinberg::Vst::ViewType::kEditor))
+    {
+        if (view != nullptr && window.handle() != nullptr)
+        {
+            view->setFrame (&frame);
+            view->attached (window.handle(), Steinberg::kPlatformTypeX11EmbedWindowID);
+        }
+    }
+
+    ~OpenView()
+    {
+        if (view != nullptr)
+        {
+            view->removed();
+            view->setFrame (nullptr);
+            view->release();
+        }
+    }
+
+    Steinberg::IPlugView* view;
+    HostWindow window;
+};
+
 //==============================================================================
 // Component states: our document followed by the framework's private-data tail,
 // [int64 0][private data][int64 size]"JUCEPrivateData", with sizes and contents a crafted
@@ -344,6 +372,9 @@ void send (Plugin& plugin, Steinberg::Vst::ParamID id, double value, bool throug
 
 TEST (VST3Interface, NotANumberFromTheHostIsRefusedWhereItIsHandedIn)
 {
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the plug-in's editor needs an X display";
+
     // Two instances take the same calls; one is handed the case's value, the other what the
     // parameter is to keep. Everything the host can see must be the same for both.
     // Three of our own parameters, and the pitch wheel, which the host sends as a parameter too
@@ -362,6 +393,10 @@ TEST (VST3Interface, NotANumberFromTheHostIsRefusedWhereItIsHandedIn)
                 SCOPED_TRACE (std::string (title) + ", " + c.name + (throughProcess ? ", through process" : ", through the controller"));
                 Plugin plugin, reference;
                 ASSERT_TRUE (plugin.ready && reference.ready);
+                // With the editor open its knob listens to the parameter and tells the host what it shows.
+                PlugFrame frame;
+                OpenView pluginView (plugin, frame), referenceView (reference, frame);
+                ASSERT_TRUE (pluginView.view != nullptr && referenceView.view != nullptr);
                 const auto id = isPitchWheel ? plugin.midiControllerId (Steinberg::Vst::kPitchBend)
                                              : plugin.parameterId (juce::CharPointer_UTF8 (title));
                 ASSERT_NE (id, 0xffffffffu);
@@ -375,8 +410,9 @@ TEST (VST3Interface, NotANumberFromTheHostIsRefusedWhereItIsHandedIn)
                 }
                 send (plugin, id, c.value, throughProcess, reported);
                 send (reference, id, c.kept, throughProcess, reportedByReference);
-                // The controller hears of changes on the message thread.
-                std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                // The controller and the editor hear of changes on the message thread, which is
+                // this one while the host's run loop serves the views.
+                frame.runFor (500);
 
                 EXPECT_EQ (plugin.controller->getParamNormalized (id), reference.controller->getParamNormalized (id))
                     << "what the host reads back";
@@ -386,6 +422,13 @@ TEST (VST3Interface, NotANumberFromTheHostIsRefusedWhereItIsHandedIn)
                         EXPECT_TRUE (std::isfinite (point.second)) << "process reported " << point.second << " for " << queue.id;
                 for (const auto& edit : plugin.handler.editsSoFar())
                     EXPECT_TRUE (std::isfinite (edit.second)) << "the controller told the host " << edit.second << " for " << edit.first;
+                // A host keeps its own copy of what it sent: a value the controller refuses comes
+                // with a request to read the values back, on the thread the host called from.
+                const auto thisThread = std::this_thread::get_id();
+                const bool refusedByTheController = std::isnan (c.value) && ! throughProcess;
+                EXPECT_EQ (plugin.handler.valueRestartsOn (thisThread),
+                           reference.handler.valueRestartsOn (thisThread) + (refusedByTheController ? 1 : 0))
+                    << "requests to read the values back";
                 EXPECT_EQ (plugin.state(), reference.state()) << "the saved state";
 
                 const auto sound = plugin.renderNote (44100, 512);

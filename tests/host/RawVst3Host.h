@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern juce::String pluginPathFromCommandLine;
@@ -244,7 +245,12 @@ struct ComponentHandler : HostObject<Vst::IComponentHandler>
 {
     tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
     tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        const juce::ScopedLock lock (mutex);
+        restarts.push_back ({ flags, std::this_thread::get_id() });
+        return kResultOk;
+    }
 
     tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
     {
@@ -259,8 +265,17 @@ struct ComponentHandler : HostObject<Vst::IComponentHandler>
         return edits;
     }
 
+    // How many restarts asked the host to read the parameter values back on the given thread.
+    int valueRestartsOn (std::thread::id thread)
+    {
+        const juce::ScopedLock lock (mutex);
+        return (int) std::count_if (restarts.begin(), restarts.end(), [thread] (auto& r)
+                                    { return (r.first & Vst::kParamValuesChanged) != 0 && r.second == thread; });
+    }
+
     juce::CriticalSection mutex;
     std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> edits;
+    std::vector<std::pair<int32, std::thread::id>> restarts;
 };
 
 // A host window frame that follows every size the view asks for, as a host does, with the host's
