@@ -353,6 +353,15 @@ TEST (VST3HostHostileInput, NotANumberAutomationWithTheEditorOpenKeepsTheValueTh
         EXPECT_EQ (parameter->getCurrentValueAsText(), heldText) << "the host's display reads it back";
         EXPECT_EQ (parameter->getValue(), heldValue) << "the host's own copy of the value reads it back";
         EXPECT_TRUE (! canPictureThePluginView || comesToShow (held)) << "the knob shows it";
+
+        // Infinities are clamped to the ends of the range; the host's copy holds the end too.
+        for (const auto& [sent, end] : { std::pair { std::numeric_limits<float>::infinity(), 1.0f },
+                                         std::pair { -std::numeric_limits<float>::infinity(), 0.0f } })
+        {
+            parameter->setValueNotifyingHost (sent);
+            runHost (100);
+            EXPECT_EQ (parameter->getValue(), end) << "the host's own copy of " << sent;
+        }
     }
 
     // The framework's window embedding posts calls that must run before the window goes.

@@ -422,12 +422,13 @@ TEST (VST3Interface, NotANumberFromTheHostIsRefusedWhereItIsHandedIn)
                         EXPECT_TRUE (std::isfinite (point.second)) << "process reported " << point.second << " for " << queue.id;
                 for (const auto& edit : plugin.handler.editsSoFar())
                     EXPECT_TRUE (std::isfinite (edit.second)) << "the controller told the host " << edit.second << " for " << edit.first;
-                // A host keeps its own copy of what it sent: a value the controller refuses comes
-                // with a request to read the values back, on the thread the host called from.
+                // A host keeps its own copy of what it sent: a value the controller refuses or
+                // clamps comes with a request to read the values back, on the thread the host
+                // called from.
                 const auto thisThread = std::this_thread::get_id();
-                const bool refusedByTheController = std::isnan (c.value) && ! throughProcess;
+                const bool notKeptAsSent = ! (c.value >= 0.0 && c.value <= 1.0) && ! throughProcess;
                 EXPECT_EQ (plugin.handler.valueRestartsOn (thisThread),
-                           reference.handler.valueRestartsOn (thisThread) + (refusedByTheController ? 1 : 0))
+                           reference.handler.valueRestartsOn (thisThread) + (notKeptAsSent ? 1 : 0))
                     << "requests to read the values back";
                 EXPECT_EQ (plugin.state(), reference.state()) << "the saved state";
 
